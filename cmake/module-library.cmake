@@ -1,0 +1,28 @@
+# velmo_module_library(NAME <target> OUTPUT <file name without .sem> SOURCES ... LINKS ...)
+# Builds a module library the host loads: a shared library named <OUTPUT>.sem
+# that exports only MP_GetFactory, and copies it into dist/<flavour>/.
+function(velmo_module_library)
+  cmake_parse_arguments(ARG "NO_DIST" "NAME;OUTPUT" "SOURCES;LINKS" ${ARGN})
+  add_library(${ARG_NAME} SHARED ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/framework/entry-point.cpp)
+  velmo_strict(${ARG_NAME})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS})
+  set_target_properties(${ARG_NAME} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME "${ARG_OUTPUT}"
+    SUFFIX ".sem")
+  if(WIN32)
+    # Static C and C++ runtimes: the DLL imports only Windows system DLLs.
+    target_link_options(${ARG_NAME} PRIVATE -static -static-libgcc -static-libstdc++
+      "${CMAKE_SOURCE_DIR}/cmake/module-library.def")
+  else()
+    target_link_options(${ARG_NAME} PRIVATE
+      "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module-library.map" -Wl,--no-undefined)
+    set_target_properties(${ARG_NAME} PROPERTIES BUILD_RPATH "\$ORIGIN" INSTALL_RPATH "\$ORIGIN")
+  endif()
+  if(NOT ARG_NO_DIST)
+    add_custom_command(TARGET ${ARG_NAME} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${VELMO_DIST_DIR}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:${ARG_NAME}>" "${VELMO_DIST_DIR}/"
+      VERBATIM)
+  endif()
+endfunction()

@@ -1,0 +1,20 @@
+// The callback a host calls once when an asynchronous operation ends.
+#pragma once
+
+#include "framework/mp-unknown.h"
+
+namespace gmpi_gui
+{
+
+class ICompletionCallback : public gmpi::IMpUnknown
+{
+public:
+    // Slot 3. Host UI thread, once per request: result 0 on success, anything
+    // else otherwise. Never throws into the host.
+    virtual void onComplete(int32_t result) = 0;
+};
+
+// {709582BA-AF65-43E6-A24C-AB05F8D6980B}
+inline constexpr gmpi::InterfaceId iidCompletionCallback{0x709582BA, 0xAF65, 0x43E6, {0xA2, 0x4C, 0xAB, 0x05, 0xF8, 0xD6, 0x98, 0x0B}};
+
+}  // namespace gmpi_gui

@@ -1,0 +1,81 @@
+#include "framework/gui-module-base.h"
+
+#include "framework/boundary-guard.h"
+#include "framework/gui-pins.h"
+
+int32_t MpGuiBase2::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
+{
+    if (returnInterface == nullptr)
+        return gmpi::ResultFail;
+    *returnInterface = nullptr;
+    if (iid == gmpi::iidMpUserInterface2B || iid == gmpi::iidMpUserInterface2 || iid == gmpi::iidMpUnknown)
+    {
+        *returnInterface = static_cast<gmpi::IMpUserInterface2B*>(this);
+        addRef();
+        return gmpi::ResultOk;
+    }
+    return gmpi::ResultNotSupported;
+}
+
+int32_t MpGuiBase2::setHost(gmpi::IMpUnknown* newHost) noexcept
+{
+    host = nullptr;
+    if (newHost != nullptr)
+    {
+        void* found = nullptr;
+        newHost->queryInterface(gmpi::iidMpGuiHost, &found);
+        host = static_cast<gmpi::IMpGuiHost*>(found);
+    }
+    return host != nullptr ? gmpi::ResultOk : gmpi::ResultNotSupported;
+}
+
+int32_t MpGuiBase2::setPin(int32_t pinId, int32_t voice, int32_t size, const void* data) noexcept
+{
+    auto found = pinTable.find(pinId);
+    if (found == pinTable.end())
+        return gmpi::ResultFail;
+    found->second->setValueRaw(voice, size, data);
+    return gmpi::ResultOk;
+}
+
+int32_t MpGuiBase2::notifyPin(int32_t pinId, int32_t voice) noexcept
+{
+    return gmpi::guardResult([&] {
+        auto found = pinTable.find(pinId);
+        if (found == pinTable.end())
+            return gmpi::ResultFail;
+        if (IGuiPinCallbackImpl* callback = found->second->callback.get())
+            callback->invoke(voice);
+        return gmpi::ResultOk;
+    });
+}
+
+int32_t MpGuiBase2::transmitPin(int32_t pinId, int32_t size, const void* data, int32_t voice)
+{
+    if (host == nullptr)
+        return gmpi::ResultFail;
+    return host->transmitPin(pinId, size, data, voice);
+}
+
+int32_t MpGuiBase2::nextPinId() const
+{
+    return pinTable.empty() ? 0 : pinTable.rbegin()->first + 1;
+}
+
+void MpGuiBase2::registerPin(MpGuiPinBase& pin)
+{
+    bindPin(nextPinId(), pin, nullptr);
+}
+
+void MpGuiBase2::registerPin(int32_t pinId, MpGuiPinBase& pin)
+{
+    bindPin(pinId, pin, nullptr);
+}
+
+void MpGuiBase2::bindPin(int32_t pinId, MpGuiPinBase& pin, std::unique_ptr<IGuiPinCallbackImpl> callback)
+{
+    pin.pinId = pinId;
+    pin.owner = this;
+    pin.callback = std::move(callback);
+    pinTable.try_emplace(pinId, &pin);
+}

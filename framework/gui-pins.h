@@ -1,0 +1,123 @@
+// Typed values a module shares with the host, and their boundary encodings.
+#pragma once
+
+#include "framework/gui-pin-callback.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class GuiPinOwner;
+
+// Type codes of the pin encodings.
+inline constexpr int32_t pinDatatypeText = 1;
+inline constexpr int32_t pinDatatypeBool = 4;
+inline constexpr int32_t pinDatatypeInt = 8;
+
+class MpGuiPinBase
+{
+public:
+    MpGuiPinBase() = default;
+    MpGuiPinBase(const MpGuiPinBase&) = delete;
+    MpGuiPinBase& operator=(const MpGuiPinBase&) = delete;
+    virtual ~MpGuiPinBase() = default;
+
+    // Stores a value delivered by the host: size bytes at data, read no further.
+    // Returns whether the stored value changed. Negative sizes and null data
+    // with a positive size change nothing.
+    virtual bool setValueRaw(int32_t voice, int32_t size, const void* data) = 0;
+    virtual int32_t getDatatype() const = 0;
+    // The value as sent to the host.
+    virtual int32_t getSize() const = 0;
+    virtual const void* getData() const = 0;
+
+    int32_t pinId = -1;
+    GuiPinOwner* owner = nullptr;
+    std::unique_ptr<IGuiPinCallbackImpl> callback;
+
+protected:
+    // Sends the current value through the owner, voice 0. Unregistered pins send nothing.
+    void sendValue();
+};
+
+template <class T>
+class MpGuiPin;
+
+template <>
+class MpGuiPin<bool> : public MpGuiPinBase
+{
+public:
+    bool setValueRaw(int32_t voice, int32_t size, const void* data) override;
+    int32_t getDatatype() const override { return pinDatatypeBool; }
+    int32_t getSize() const override { return 1; }
+    const void* getData() const override { return &value; }
+
+    bool getValue() const { return value != 0; }
+    // Stores and sends v when the stored byte differs from v as 1 or 0.
+    void setValue(bool v);
+    MpGuiPin& operator=(bool v)
+    {
+        setValue(v);
+        return *this;
+    }
+
+private:
+    uint8_t value = 0;
+};
+
+template <>
+class MpGuiPin<int> : public MpGuiPinBase
+{
+public:
+    bool setValueRaw(int32_t voice, int32_t size, const void* data) override;
+    int32_t getDatatype() const override { return pinDatatypeInt; }
+    int32_t getSize() const override { return 4; }
+    const void* getData() const override { return &value; }
+
+    int32_t getValue() const { return value; }
+    void setValue(int32_t v);
+    MpGuiPin& operator=(int32_t v)
+    {
+        setValue(v);
+        return *this;
+    }
+
+private:
+    int32_t value = 0;
+};
+
+template <>
+class MpGuiPin<std::u16string> : public MpGuiPinBase
+{
+public:
+    bool setValueRaw(int32_t voice, int32_t size, const void* data) override;
+    int32_t getDatatype() const override { return pinDatatypeText; }
+    int32_t getSize() const override;
+    const void* getData() const override { return value.data(); }
+
+    const std::u16string& getValue() const { return value; }
+    void setValue(std::u16string_view v);
+    MpGuiPin& operator=(std::u16string_view v)
+    {
+        setValue(v);
+        return *this;
+    }
+
+    // Sends the current value whether or not it changed.
+    void sendCurrentValue() { sendValue(); }
+
+private:
+    std::u16string value;
+};
+
+class StringGuiPin : public MpGuiPin<std::u16string>
+{
+public:
+    using MpGuiPin<std::u16string>::operator=;
+
+    // The text as UTF-8, one code unit at a time.
+    std::string getValueUtf8() const;
+    // Assigns UTF-8 text. Throws std::range_error("bad conversion") for malformed
+    // UTF-8, leaving the pin unchanged and sending nothing.
+    void setValueUtf8(std::string_view text);
+};

@@ -1,0 +1,33 @@
+#include "framework/mp-string.h"
+
+#include "framework/boundary-guard.h"
+
+namespace gmpi_sdk
+{
+
+int32_t MpString::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
+{
+    if (returnInterface == nullptr)
+        return gmpi::ResultFail;
+    *returnInterface = nullptr;
+    if (iid == gmpi::iidString || iid == gmpi::iidMpUnknown)
+    {
+        *returnInterface = static_cast<gmpi::IString*>(this);
+        addRef();
+        return gmpi::ResultOk;
+    }
+    return gmpi::ResultNotSupported;
+}
+
+int32_t MpString::setData(const char* data, int32_t size) noexcept
+{
+    return gmpi::guardResult([&] {
+        if (size > 0 && data != nullptr)
+            text.assign(data, static_cast<size_t>(size));
+        else
+            text.clear();
+        return gmpi::ResultOk;
+    });
+}
+
+}  // namespace gmpi_sdk
