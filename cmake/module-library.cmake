@@ -1,8 +1,12 @@
-# velmo_module_library(NAME <target> OUTPUT <file name without .sem> SOURCES ... LINKS ...)
+include(${CMAKE_CURRENT_LIST_DIR}/version-resource.cmake)
+
+# velmo_module_library(NAME <target> OUTPUT <file name without .sem> [DESCRIPTION <text>]
+#                      SOURCES ... LINKS ...)
 # Builds a module library the host loads: a shared library named <OUTPUT>.sem
-# that exports only MP_GetFactory, and copies it into dist/<flavour>/.
+# that exports only MP_GetFactory, and copies it into dist/<flavour>/. On Windows
+# the DLL carries a version resource with DESCRIPTION (default "<OUTPUT> module library").
 function(velmo_module_library)
-  cmake_parse_arguments(ARG "NO_DIST" "NAME;OUTPUT" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_DIST" "NAME;OUTPUT;DESCRIPTION" "SOURCES;LINKS" ${ARGN})
   add_library(${ARG_NAME} SHARED ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/framework/entry-point.cpp)
   velmo_strict(${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS})
@@ -10,6 +14,10 @@ function(velmo_module_library)
     PREFIX ""
     OUTPUT_NAME "${ARG_OUTPUT}"
     SUFFIX ".sem")
+  if(NOT ARG_DESCRIPTION)
+    set(ARG_DESCRIPTION "${ARG_OUTPUT} module library")
+  endif()
+  velmo_version_resource(${ARG_NAME} FILE_NAME "${ARG_OUTPUT}.sem" DESCRIPTION "${ARG_DESCRIPTION}")
   if(WIN32)
     # Static C and C++ runtimes: the DLL imports only Windows system DLLs.
     target_link_options(${ARG_NAME} PRIVATE -static -static-libgcc -static-libstdc++
