@@ -1,0 +1,285 @@
+#include "host/command-line/json-value.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace velmo_host
+{
+
+const JsonValue* JsonValue::find(std::string_view name) const
+{
+    if (!isObject())
+        return nullptr;
+    const JsonObject& object = asObject();
+    auto found = object.find(name);
+    return found == object.end() ? nullptr : &found->second;
+}
+
+namespace
+{
+constexpr int maxDepth = 64;
+
+void appendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80)
+    {
+        out.push_back(static_cast<char>(c));
+    }
+    else if (c < 0x800)
+    {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    else if (c < 0x10000)
+    {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    else
+    {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+class JsonParser
+{
+public:
+    explicit JsonParser(std::string_view text) : text(text) {}
+
+    JsonValue parseDocument()
+    {
+        JsonValue value = parseValue(0);
+        skipSpace();
+        if (pos != text.size())
+            fail("unexpected text after the document");
+        return value;
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& what) const
+    {
+        size_t line = 1;
+        size_t column = 1;
+        for (size_t i = 0; i < pos && i < text.size(); ++i)
+        {
+            if (text[i] == '\n')
+            {
+                ++line;
+                column = 1;
+            }
+            else
+            {
+                ++column;
+            }
+        }
+        throw JsonError("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what);
+    }
+
+    void skipSpace()
+    {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r'))
+            ++pos;
+    }
+
+    bool consume(char c)
+    {
+        skipSpace();
+        if (pos < text.size() && text[pos] == c)
+        {
+            ++pos;
+            return true;
+        }
+        return false;
+    }
+
+    void expect(char c)
+    {
+        if (!consume(c))
+            fail(std::string("expected '") + c + "'");
+    }
+
+    bool consumeWord(std::string_view word)
+    {
+        if (text.substr(pos, word.size()) == word)
+        {
+            pos += word.size();
+            return true;
+        }
+        return false;
+    }
+
+    JsonValue parseValue(int depth)
+    {
+        if (depth > maxDepth)
+            fail("nested too deeply");
+        skipSpace();
+        if (pos >= text.size())
+            fail("unexpected end of text");
+        const char c = text[pos];
+        if (c == '{')
+            return parseObject(depth);
+        if (c == '[')
+            return parseArray(depth);
+        if (c == '"')
+            return JsonValue(parseString());
+        if (consumeWord("true"))
+            return JsonValue(true);
+        if (consumeWord("false"))
+            return JsonValue(false);
+        if (consumeWord("null"))
+            return JsonValue();
+        if (c == '-' || (c >= '0' && c <= '9'))
+            return JsonValue(parseNumber());
+        fail("expected a value");
+    }
+
+    JsonValue parseObject(int depth)
+    {
+        ++pos;  // '{'
+        JsonObject object;
+        if (consume('}'))
+            return JsonValue(std::move(object));
+        do
+        {
+            skipSpace();
+            if (pos >= text.size() || text[pos] != '"')
+                fail("expected a member name");
+            std::string name = parseString();
+            expect(':');
+            JsonValue member = parseValue(depth + 1);
+            if (!object.emplace(std::move(name), std::move(member)).second)
+                fail("member named twice");
+        } while (consume(','));
+        expect('}');
+        return JsonValue(std::move(object));
+    }
+
+    JsonValue parseArray(int depth)
+    {
+        ++pos;  // '['
+        JsonArray array;
+        if (consume(']'))
+            return JsonValue(std::move(array));
+        do
+            array.push_back(parseValue(depth + 1));
+        while (consume(','));
+        expect(']');
+        return JsonValue(std::move(array));
+    }
+
+    uint32_t parseHex4()
+    {
+        if (text.size() - pos < 4)
+            fail("cut-off \\u escape");
+        uint32_t value = 0;
+        const auto [end, error] = std::from_chars(text.data() + pos, text.data() + pos + 4, value, 16);
+        if (error != std::errc() || end != text.data() + pos + 4)
+            fail("bad \\u escape");
+        pos += 4;
+        return value;
+    }
+
+    std::string parseString()
+    {
+        ++pos;  // '"'
+        std::string out;
+        while (true)
+        {
+            if (pos >= text.size())
+                fail("unterminated string");
+            const char c = text[pos++];
+            if (c == '"')
+                return out;
+            if (static_cast<unsigned char>(c) < 0x20)
+                fail("control character in string");
+            if (c != '\\')
+            {
+                out.push_back(c);
+                continue;
+            }
+            if (pos >= text.size())
+                fail("unterminated string");
+            const char e = text[pos++];
+            switch (e)
+            {
+            case '"': out.push_back('"'); break;
+            case '\\': out.push_back('\\'); break;
+            case '/': out.push_back('/'); break;
+            case 'b': out.push_back('\b'); break;
+            case 'f': out.push_back('\f'); break;
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case 'u':
+            {
+                uint32_t unit = parseHex4();
+                if (unit >= 0xD800 && unit < 0xDC00 && consumeWord("\\u"))
+                {
+                    const uint32_t low = parseHex4();
+                    if (low < 0xDC00 || low > 0xDFFF)
+                        fail("unpaired surrogate");
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                }
+                else if (unit >= 0xD800 && unit <= 0xDFFF)
+                {
+                    fail("unpaired surrogate");
+                }
+                appendUtf8(out, unit);
+                break;
+            }
+            default: fail("bad escape");
+            }
+        }
+    }
+
+    double parseNumber()
+    {
+        const size_t start = pos;
+        if (text[pos] == '-')
+            ++pos;
+        auto digits = [&] {
+            const size_t from = pos;
+            while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+                ++pos;
+            return pos - from;
+        };
+        const size_t intStart = pos;
+        const size_t intDigits = digits();
+        if (intDigits == 0 || (intDigits > 1 && text[intStart] == '0'))
+            fail("bad number");
+        if (pos < text.size() && text[pos] == '.')
+        {
+            ++pos;
+            if (digits() == 0)
+                fail("bad number");
+        }
+        if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E'))
+        {
+            ++pos;
+            if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+                ++pos;
+            if (digits() == 0)
+                fail("bad number");
+        }
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data() + start, text.data() + pos, value);
+        if (end != text.data() + pos || (error != std::errc() && error != std::errc::result_out_of_range))
+            fail("bad number");
+        return value;
+    }
+
+    std::string_view text;
+    size_t pos = 0;
+};
+}  // namespace
+
+JsonValue parseJson(std::string_view text)
+{
+    return JsonParser(text).parseDocument();
+}
+
+}  // namespace velmo_host

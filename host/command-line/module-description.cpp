@@ -1,0 +1,251 @@
+#include "host/command-line/module-description.h"
+
+#include "host/command-line/json-value.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace velmo_host
+{
+
+std::string_view pinTypeName(PinType type)
+{
+    switch (type)
+    {
+    case PinType::Text: return "text";
+    case PinType::Bool: return "bool";
+    case PinType::Int: return "int";
+    case PinType::Float: return "float";
+    }
+    return "?";
+}
+
+std::string_view pinDirectionName(PinDirection direction)
+{
+    switch (direction)
+    {
+    case PinDirection::In: return "in";
+    case PinDirection::Out: return "out";
+    case PinDirection::InOut: return "inout";
+    }
+    return "?";
+}
+
+std::optional<PinType> pinTypeFromName(std::string_view name)
+{
+    for (PinType type : {PinType::Text, PinType::Bool, PinType::Int, PinType::Float})
+        if (pinTypeName(type) == name)
+            return type;
+    return std::nullopt;
+}
+
+std::optional<PinDirection> pinDirectionFromName(std::string_view name)
+{
+    for (PinDirection direction : {PinDirection::In, PinDirection::Out, PinDirection::InOut})
+        if (pinDirectionName(direction) == name)
+            return direction;
+    return std::nullopt;
+}
+
+const PinDescription* ModuleDescription::findPin(int32_t pinId) const
+{
+    for (const PinDescription& pin : pins)
+        if (pin.id == pinId || (pin.repeats && pinId > pin.id))
+            return &pin;
+    return nullptr;
+}
+
+std::string ModuleDescription::pinName(int32_t pinId) const
+{
+    const PinDescription* pin = findPin(pinId);
+    if (pin == nullptr)
+        return "(undescribed)";
+    return pin->repeats ? pin->name + " " + std::to_string(pinId) : pin->name;
+}
+
+std::u16string ModuleDescription::id16() const
+{
+    // Identifiers are ASCII by the format's rule (checked when parsed).
+    return std::u16string(id.begin(), id.end());
+}
+
+const ModuleDescription* LibraryDescription::findModule(std::string_view id) const
+{
+    for (const ModuleDescription& module : modules)
+        if (module.id == id)
+            return &module;
+    return nullptr;
+}
+
+namespace
+{
+[[noreturn]] void fail(const std::string& where, const std::string& what)
+{
+    throw DescriptionError(where + ": " + what);
+}
+
+const JsonValue& member(const JsonValue& object, std::string_view name, const std::string& where)
+{
+    const JsonValue* found = object.find(name);
+    if (found == nullptr)
+        fail(where, "missing \"" + std::string(name) + "\"");
+    return *found;
+}
+
+std::string stringMember(const JsonValue& object, std::string_view name, const std::string& where)
+{
+    const JsonValue& value = member(object, name, where);
+    if (!value.isString())
+        fail(where, "\"" + std::string(name) + "\" must be a string");
+    return value.asString();
+}
+
+std::string optionalString(const JsonValue& object, std::string_view name, const std::string& where)
+{
+    return object.find(name) != nullptr ? stringMember(object, name, where) : std::string();
+}
+
+int32_t intMember(const JsonValue& object, std::string_view name, const std::string& where)
+{
+    const JsonValue& value = member(object, name, where);
+    if (!value.isNumber() || value.asNumber() != std::floor(value.asNumber()) || value.asNumber() < INT32_MIN ||
+        value.asNumber() > INT32_MAX)
+        fail(where, "\"" + std::string(name) + "\" must be a 32-bit integer");
+    return static_cast<int32_t>(value.asNumber());
+}
+
+PinDescription parsePin(const JsonValue& json, const std::string& where)
+{
+    if (!json.isObject())
+        fail(where, "a pin must be an object");
+    PinDescription pin;
+    pin.id = intMember(json, "id", where);
+    pin.name = stringMember(json, "name", where);
+    pin.description = optionalString(json, "description", where);
+    const std::string type = stringMember(json, "type", where);
+    const std::optional<PinType> pinType = pinTypeFromName(type);
+    if (!pinType)
+        fail(where, "unknown type \"" + type + "\" (text, bool, int, float)");
+    pin.type = *pinType;
+    const std::string direction = stringMember(json, "direction", where);
+    const std::optional<PinDirection> pinDirection = pinDirectionFromName(direction);
+    if (!pinDirection)
+        fail(where, "unknown direction \"" + direction + "\" (in, out, inout)");
+    pin.direction = *pinDirection;
+    if (const JsonValue* repeats = json.find("repeats"))
+    {
+        if (!repeats->isBool())
+            fail(where, "\"repeats\" must be true or false");
+        pin.repeats = repeats->asBool();
+    }
+    if (pin.name.empty())
+        fail(where, "empty pin name");
+    return pin;
+}
+
+ModuleDescription parseModule(const JsonValue& json, const std::string& where)
+{
+    if (!json.isObject())
+        fail(where, "a module must be an object");
+    ModuleDescription module;
+    module.id = stringMember(json, "id", where);
+    const std::string at = where + " \"" + module.id + "\"";
+    for (const unsigned char c : module.id)
+        if (c < 0x20 || c > 0x7E)
+            fail(at, "identifiers are printable ASCII");
+    module.name = stringMember(json, "name", at);
+    module.kind = intMember(json, "kind", at);
+    module.kindName = optionalString(json, "kindName", at);
+    module.description = optionalString(json, "description", at);
+    const JsonValue& pins = member(json, "pins", at);
+    if (!pins.isArray() || pins.asArray().empty())
+        fail(at, "\"pins\" must be a non-empty array");
+    for (const JsonValue& pinJson : pins.asArray())
+    {
+        const std::string pinAt = at + " pin " + std::to_string(module.pins.size());
+        PinDescription pin = parsePin(pinJson, pinAt);
+        if (pin.id != static_cast<int32_t>(module.pins.size()))
+            fail(pinAt, "pin ids run 0, 1, 2 ... in order; found " + std::to_string(pin.id));
+        if (!module.pins.empty() && module.pins.back().repeats)
+            fail(pinAt, "only the last pin may repeat");
+        module.pins.push_back(std::move(pin));
+    }
+    return module;
+}
+}  // namespace
+
+LibraryDescription parseLibraryDescription(std::string_view text)
+{
+    JsonValue json;
+    try
+    {
+        json = parseJson(text);
+    }
+    catch (const JsonError& error)
+    {
+        throw DescriptionError(std::string("not JSON: ") + error.what());
+    }
+    const std::string where = "description";
+    if (!json.isObject())
+        fail(where, "the document must be an object");
+    if (optionalString(json, "format", where) != "velmo-module-description")
+        fail(where, "\"format\" must be \"velmo-module-description\"");
+    if (intMember(json, "formatVersion", where) != 1)
+        fail(where, "unknown \"formatVersion\" (this host reads 1)");
+    LibraryDescription library;
+    library.library = stringMember(json, "library", where);
+    library.fileName = stringMember(json, "fileName", where);
+    library.version = optionalString(json, "version", where);
+    const JsonValue& modules = member(json, "modules", where);
+    if (!modules.isArray() || modules.asArray().empty())
+        fail(where, "\"modules\" must be a non-empty array");
+    std::set<std::string> ids;
+    for (const JsonValue& moduleJson : modules.asArray())
+    {
+        ModuleDescription module = parseModule(moduleJson, "module " + std::to_string(library.modules.size()));
+        if (!ids.insert(module.id).second)
+            fail("module \"" + module.id + "\"", "described twice");
+        library.modules.push_back(std::move(module));
+    }
+    return library;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path)
+{
+    const std::u8string u8(path.begin(), path.end());
+    std::ifstream file(std::filesystem::path(u8), std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return std::nullopt;
+    return content;
+}
+
+LibraryDescription loadLibraryDescription(const std::string& path)
+{
+    const std::optional<std::string> text = readWholeFile(path);
+    if (!text)
+        throw DescriptionError("cannot read " + path);
+    try
+    {
+        return parseLibraryDescription(*text);
+    }
+    catch (const DescriptionError& error)
+    {
+        throw DescriptionError(path + ": " + error.what());
+    }
+}
+
+std::string descriptionPathFor(const std::string& libraryPath)
+{
+    const size_t slash = libraryPath.find_last_of("/\\");
+    const size_t dot = libraryPath.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? libraryPath.substr(0, dot) : libraryPath) + ".json";
+}
+
+}  // namespace velmo_host

@@ -1,0 +1,97 @@
+// The machine-readable description shipped beside each module library
+// (<library>.json): the modules it offers and their pins.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo_host
+{
+
+// How a pin's value crosses the boundary: text as UTF-16 code units (size twice
+// their number), bool as 1 byte, int as 4 bytes, float as the 4 bytes of an
+// IEEE 754 single, all little-endian.
+enum class PinType
+{
+    Text,
+    Bool,
+    Int,
+    Float,
+};
+
+// in: the host sets it; out: the module sends it; inout: both.
+enum class PinDirection
+{
+    In,
+    Out,
+    InOut,
+};
+
+std::string_view pinTypeName(PinType type);
+std::string_view pinDirectionName(PinDirection direction);
+std::optional<PinType> pinTypeFromName(std::string_view name);
+std::optional<PinDirection> pinDirectionFromName(std::string_view name);
+
+struct PinDescription
+{
+    int32_t id = 0;
+    std::string name;
+    PinDirection direction = PinDirection::In;
+    PinType type = PinType::Text;
+    // The pin stands for ids id, id + 1, id + 2 ... (the list modules' items).
+    bool repeats = false;
+    std::string description;
+};
+
+struct ModuleDescription
+{
+    std::string id;  // the registration identifier, UTF-8
+    std::string name;
+    int32_t kind = 0;
+    std::string kindName;
+    std::string description;
+    std::vector<PinDescription> pins;  // ascending ids; only the last may repeat
+
+    // The pin that stands for pinId, or null when none is described.
+    const PinDescription* findPin(int32_t pinId) const;
+    // The pin's display name: a repeating pin's name followed by its id.
+    std::string pinName(int32_t pinId) const;
+    // The identifier as the factory takes it.
+    std::u16string id16() const;
+};
+
+struct LibraryDescription
+{
+    std::string library;   // "Velmo-ToList"
+    std::string fileName;  // "Velmo-ToList.sem"
+    std::string version;
+    std::vector<ModuleDescription> modules;
+
+    const ModuleDescription* findModule(std::string_view id) const;
+};
+
+// Raised for a description that cannot be read or does not follow the format;
+// what() says where and why.
+class DescriptionError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads and checks a description: known types and directions, ids 0 upward
+// without gaps or repeats, a repeating pin only last, module ids unique.
+LibraryDescription parseLibraryDescription(std::string_view json);
+LibraryDescription loadLibraryDescription(const std::string& path);
+
+// Where the description of a library lies: the library's path with its
+// extension replaced by .json.
+std::string descriptionPathFor(const std::string& libraryPath);
+
+// The whole of a file (path in UTF-8); nullopt when it cannot be read.
+std::optional<std::string> readWholeFile(const std::string& path);
+
+}  // namespace velmo_host

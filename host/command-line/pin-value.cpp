@@ -1,0 +1,335 @@
+#include "host/command-line/pin-value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace velmo_host
+{
+namespace
+{
+// Decodes one UTF-8 character starting at text[pos]; nullopt for malformed UTF-8.
+std::optional<uint32_t> decodeUtf8(std::string_view text, size_t& pos)
+{
+    const unsigned lead = static_cast<unsigned char>(text[pos]);
+    int more = 0;
+    uint32_t value = 0;
+    if (lead < 0x80)
+        more = 0, value = lead;
+    else if ((lead & 0xE0) == 0xC0)
+        more = 1, value = lead & 0x1F;
+    else if ((lead & 0xF0) == 0xE0)
+        more = 2, value = lead & 0x0F;
+    else if ((lead & 0xF8) == 0xF0)
+        more = 3, value = lead & 0x07;
+    else
+        return std::nullopt;
+    if (text.size() - pos - 1 < static_cast<size_t>(more))
+        return std::nullopt;
+    for (int k = 1; k <= more; ++k)
+    {
+        const unsigned next = static_cast<unsigned char>(text[pos + static_cast<size_t>(k)]);
+        if ((next & 0xC0) != 0x80)
+            return std::nullopt;
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value > 0x10FFFF)
+        return std::nullopt;
+    pos += 1 + static_cast<size_t>(more);
+    return value;
+}
+
+void appendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80)
+    {
+        out.push_back(static_cast<char>(c));
+    }
+    else if (c < 0x800)
+    {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    else if (c < 0x10000)
+    {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    else
+    {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+void appendEscape(std::string& out, uint32_t unit)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out.push_back(digits[(unit >> shift) & 0xF]);
+}
+
+std::vector<uint8_t> bytesOf(const void* value, size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    std::memcpy(bytes.data(), value, size);
+    return bytes;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string formatFloat(float value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+}  // namespace
+
+std::optional<std::u16string> parseQuotedText(std::string_view text, size_t& pos, std::string& error)
+{
+    if (pos >= text.size() || text[pos] != '"')
+    {
+        error = "expected a quoted text";
+        return std::nullopt;
+    }
+    std::u16string out;
+    size_t i = pos + 1;
+    while (true)
+    {
+        if (i >= text.size())
+        {
+            error = "unterminated text (missing closing quote)";
+            return std::nullopt;
+        }
+        const char c = text[i];
+        if (c == '"')
+        {
+            pos = i + 1;
+            return out;
+        }
+        if (c == '\\')
+        {
+            if (i + 1 >= text.size())
+            {
+                error = "unterminated text (missing closing quote)";
+                return std::nullopt;
+            }
+            const char e = text[i + 1];
+            i += 2;
+            switch (e)
+            {
+            case '"': out.push_back(u'"'); break;
+            case '\\': out.push_back(u'\\'); break;
+            case 'n': out.push_back(u'\n'); break;
+            case 'r': out.push_back(u'\r'); break;
+            case 't': out.push_back(u'\t'); break;
+            case 'u':
+            {
+                unsigned unit = 0;
+                const auto [end, ec] = std::from_chars(text.data() + i, text.data() + std::min(text.size(), i + 4), unit, 16);
+                if (ec != std::errc() || end != text.data() + i + 4)
+                {
+                    error = "\\u needs four hexadecimal digits";
+                    return std::nullopt;
+                }
+                out.push_back(static_cast<char16_t>(unit));
+                i += 4;
+                break;
+            }
+            default:
+                error = std::string("unknown escape \\") + e;
+                return std::nullopt;
+            }
+            continue;
+        }
+        const std::optional<uint32_t> character = decodeUtf8(text, i);
+        if (!character)
+        {
+            error = "text is not valid UTF-8";
+            return std::nullopt;
+        }
+        if (*character >= 0x10000)
+        {
+            const uint32_t v = *character - 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 | (v >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 | (v & 0x3FF)));
+        }
+        else
+        {
+            out.push_back(static_cast<char16_t>(*character));
+        }
+    }
+}
+
+std::string quoteText(std::u16string_view text)
+{
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const uint32_t unit = text[i];
+        switch (unit)
+        {
+        case u'"': out += "\\\""; continue;
+        case u'\\': out += "\\\\"; continue;
+        case u'\n': out += "\\n"; continue;
+        case u'\r': out += "\\r"; continue;
+        case u'\t': out += "\\t"; continue;
+        default: break;
+        }
+        if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0))
+        {
+            appendEscape(out, unit);
+        }
+        else if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        {
+            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u));
+            ++i;
+        }
+        else if (unit >= 0xD800 && unit <= 0xDFFF)
+        {
+            appendEscape(out, unit);  // a lone surrogate has no UTF-8 form
+        }
+        else
+        {
+            appendUtf8(out, unit);
+        }
+    }
+    out += "\"";
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> encodePinValue(PinType type, std::string_view text, std::string& error)
+{
+    const std::string_view value = trimmed(text);
+    switch (type)
+    {
+    case PinType::Text:
+    {
+        size_t pos = 0;
+        const std::optional<std::u16string> parsed = parseQuotedText(value, pos, error);
+        if (!parsed)
+            return std::nullopt;
+        if (pos != value.size())
+        {
+            error = "unexpected text after the closing quote";
+            return std::nullopt;
+        }
+        return bytesOf(parsed->data(), parsed->size() * 2);
+    }
+    case PinType::Bool:
+        if (value == "true" || value == "false")
+        {
+            const uint8_t byte = value == "true" ? 1 : 0;
+            return std::vector<uint8_t>{byte};
+        }
+        error = "a bool is true or false";
+        return std::nullopt;
+    case PinType::Int:
+    {
+        int32_t number = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (value.empty() || ec != std::errc() || end != value.data() + value.size())
+        {
+            error = ec == std::errc::result_out_of_range ? "int out of the 32-bit range" : "an int is a decimal integer";
+            return std::nullopt;
+        }
+        return bytesOf(&number, 4);
+    }
+    case PinType::Float:
+    {
+        float number = 0;
+        const std::string_view digits = !value.empty() && value.front() == '+' ? value.substr(1) : value;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (digits.empty() || end != digits.data() + digits.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        {
+            error = "a float is a decimal number such as 0.5, -2, 1e-3, inf or nan";
+            return std::nullopt;
+        }
+        if (ec == std::errc::result_out_of_range)
+        {
+            error = "float out of range";
+            return std::nullopt;
+        }
+        return bytesOf(&number, 4);
+    }
+    }
+    error = "unknown type";
+    return std::nullopt;
+}
+
+bool sizeFitsType(PinType type, int32_t size)
+{
+    switch (type)
+    {
+    case PinType::Text: return size >= 0 && size % 2 == 0;
+    case PinType::Bool: return size == 1;
+    case PinType::Int:
+    case PinType::Float: return size == 4;
+    }
+    return false;
+}
+
+std::string hexBytes(const uint8_t* data, size_t size)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (i > 0)
+            out.push_back(' ');
+        out.push_back(digits[data[i] >> 4]);
+        out.push_back(digits[data[i] & 0xF]);
+    }
+    return out;
+}
+
+std::string describePinValue(PinType type, const uint8_t* data, int32_t size)
+{
+    if (!sizeFitsType(type, size) || (size > 0 && data == nullptr))
+    {
+        const size_t shown = size > 0 && data != nullptr ? static_cast<size_t>(size) : 0;
+        return "bytes [" + hexBytes(data, shown) + "] (size " + std::to_string(size) + ", not a " +
+               std::string(pinTypeName(type)) + ")";
+    }
+    switch (type)
+    {
+    case PinType::Text:
+    {
+        std::u16string text(static_cast<size_t>(size) / 2, u'\0');
+        if (!text.empty())
+            std::memcpy(text.data(), data, text.size() * 2);
+        return quoteText(text);
+    }
+    case PinType::Bool:
+        if (data[0] > 1)
+            return "true (byte " + std::to_string(data[0]) + ")";
+        return data[0] != 0 ? "true" : "false";
+    case PinType::Int:
+    {
+        int32_t number;
+        std::memcpy(&number, data, 4);
+        return std::to_string(number);
+    }
+    case PinType::Float:
+    {
+        float number;
+        std::memcpy(&number, data, 4);
+        return formatFloat(number);
+    }
+    }
+    return "?";
+}
+
+}  // namespace velmo_host

@@ -1,0 +1,53 @@
+// One line of a velmo-host script: a host event to play on a module.
+//
+//   set PIN VALUE            setPin with the value in the pin's described type
+//   raw PIN [HEX BYTES]      setPin with exactly these bytes (any size, also 0)
+//   notify PIN               notifyPin
+//   run MS                   the message loop runs for MS milliseconds (0 to 60000)
+//   dialog "PATH" [later]    the next file dialogs choose PATH, at once or later
+//   dialog cancel [later]    the next file dialogs are cancelled, at once or later
+//   complete                 the dialogs waiting to complete do so, oldest first
+//   locate "NAME" "TYPE" "PATH"   locateFile (NAME, TYPE) answers PATH
+//
+// Blank lines and lines starting with # are skipped. PIN is a decimal pin id.
+#pragma once
+
+#include "host/command-line/module-description.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo_host
+{
+
+struct ScriptEvent
+{
+    enum class Kind
+    {
+        Set,  // set and raw
+        Notify,
+        Run,
+        Dialog,
+        Complete,
+        Locate,
+    };
+
+    Kind kind = Kind::Notify;
+    int32_t pinId = 0;
+    std::vector<uint8_t> bytes;  // Set
+    int32_t milliseconds = 0;    // Run
+    bool cancel = false;         // Dialog
+    bool later = false;          // Dialog
+    std::string path;            // Dialog, Locate (UTF-8)
+    std::string fileName;        // Locate
+    std::string fileType;        // Locate
+};
+
+// The event of one script line. nullopt for a blank or comment line (error
+// empty) and for a bad line (error says what is wrong).
+std::optional<ScriptEvent> parseScriptLine(std::string_view line, const ModuleDescription& module, std::string& error);
+
+}  // namespace velmo_host
