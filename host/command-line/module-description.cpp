@@ -82,6 +82,18 @@ const ModuleDescription* LibraryDescription::findModule(std::string_view id) con
 
 namespace
 {
+// The name in double quotes. (Built by appending: GCC 12 warns falsely about
+// operator+ on a literal and a temporary here.)
+std::string quoted(std::string_view name)
+{
+    std::string out;
+    out.reserve(name.size() + 2);
+    out += '"';
+    out += name;
+    out += '"';
+    return out;
+}
+
 [[noreturn]] void fail(const std::string& where, const std::string& what)
 {
     throw DescriptionError(where + ": " + what);
@@ -91,7 +103,7 @@ const JsonValue& member(const JsonValue& object, std::string_view name, const st
 {
     const JsonValue* found = object.find(name);
     if (found == nullptr)
-        fail(where, "missing \"" + std::string(name) + "\"");
+        fail(where, "missing " + quoted(name));
     return *found;
 }
 
@@ -99,7 +111,7 @@ std::string stringMember(const JsonValue& object, std::string_view name, const s
 {
     const JsonValue& value = member(object, name, where);
     if (!value.isString())
-        fail(where, "\"" + std::string(name) + "\" must be a string");
+        fail(where, quoted(name) + " must be a string");
     return value.asString();
 }
 
@@ -113,7 +125,7 @@ int32_t intMember(const JsonValue& object, std::string_view name, const std::str
     const JsonValue& value = member(object, name, where);
     if (!value.isNumber() || value.asNumber() != std::floor(value.asNumber()) || value.asNumber() < INT32_MIN ||
         value.asNumber() > INT32_MAX)
-        fail(where, "\"" + std::string(name) + "\" must be a 32-bit integer");
+        fail(where, quoted(name) + " must be a 32-bit integer");
     return static_cast<int32_t>(value.asNumber());
 }
 

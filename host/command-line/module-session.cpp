@@ -2,6 +2,7 @@
 
 #include "framework/utf8.h"
 #include "host/command-line/pin-value.h"
+#include "host/command-line/text-concat.h"
 #include "host/message-loop.h"
 
 namespace velmo_host
@@ -117,20 +118,20 @@ void ModuleSession::report()
     for (; reportedDialogs < host.dialogs.created.size(); ++reportedDialogs)
     {
         const TestFileDialog& dialog = *host.dialogs.created[reportedDialogs];
-        std::string line = "dialog " + std::to_string(reportedDialogs + 1) +
-                           (dialog.dialogType == 1 ? " save" : " open") + ": file " + text(dialog.initialFileName) +
-                           ", folder " + text(dialog.initialFolder) + ", types";
+        std::string line = concat("dialog ", std::to_string(reportedDialogs + 1),
+                                  dialog.dialogType == 1 ? " save" : " open", ": file ", text(dialog.initialFileName),
+                                  ", folder ", text(dialog.initialFolder), ", types");
         if (dialog.extensions.empty())
             line += " (none)";
         for (const auto& [extension, what] : dialog.extensions)
-            line += " " + text(extension) + "=" + text(what);
+            line += concat(" ", text(extension), "=", text(what));
         line += dialog.completeInsideShow ? "" : " (completes later)";
         sink(line);
     }
     for (; reportedLocates < host.locateRequests.size(); ++reportedLocates)
     {
         const auto& [name, type] = host.locateRequests[reportedLocates];
-        sink("locate " + text(name) + " " + text(type));
+        sink(concat("locate ", text(name), " ", text(type)));
     }
     for (; reportedTransmissions < host.transmissions.size(); ++reportedTransmissions)
     {
@@ -138,10 +139,10 @@ void ModuleSession::report()
         const PinDescription* pin = description.findPin(sent.pinId);
         std::string value = pin != nullptr
                                 ? describePinValue(pin->type, sent.bytes.data(), sent.size)
-                                : "bytes [" + hexBytes(sent.bytes.data(), sent.bytes.size()) + "]";
-        std::string line = "pin " + std::to_string(sent.pinId) + " " + description.pinName(sent.pinId) + ": " + value;
+                                : concat("bytes [", hexBytes(sent.bytes.data(), sent.bytes.size()), "]");
+        std::string line = concat("pin ", std::to_string(sent.pinId), " ", description.pinName(sent.pinId), ": ", value);
         if (sent.voice != 0)
-            line += " (voice " + std::to_string(sent.voice) + ")";
+            line += concat(" (voice ", std::to_string(sent.voice), ")");
         sink(line);
     }
 }
