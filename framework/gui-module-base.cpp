@@ -31,11 +31,14 @@ int32_t MpGuiBase2::setHost(gmpi::IMpUnknown* newHost) noexcept
 
 int32_t MpGuiBase2::setPin(int32_t pinId, int32_t voice, int32_t size, const void* data) noexcept
 {
-    auto found = pinTable.find(pinId);
-    if (found == pinTable.end())
-        return gmpi::ResultFail;
-    found->second->setValueRaw(voice, size, data);
-    return gmpi::ResultOk;
+    // Storing a text allocates; running out of memory answers ResultFail.
+    return gmpi::guardResult([&] {
+        auto found = pinTable.find(pinId);
+        if (found == pinTable.end())
+            return gmpi::ResultFail;
+        found->second->setValueRaw(voice, size, data);
+        return gmpi::ResultOk;
+    });
 }
 
 int32_t MpGuiBase2::notifyPin(int32_t pinId, int32_t voice) noexcept

@@ -37,7 +37,8 @@ public:
     int32_t setHost(gmpi::IMpUnknown* host) noexcept override;
     int32_t initialize() noexcept override { return gmpi::ResultOk; }
     // Base dispatch: stores the value in the registered pin. ResultFail when
-    // there is none. Modules that replace it call MpGuiBase2::setPin first.
+    // there is none or storing it failed (memory exhaustion). Modules that
+    // replace it call MpGuiBase2::setPin first.
     int32_t setPin(int32_t pinId, int32_t voice, int32_t size, const void* data) noexcept override;
     int32_t unhandledSlot6() noexcept override { return gmpi::ResultFail; }
     int32_t unhandledSlot7() noexcept override { return gmpi::ResultFail; }

@@ -53,7 +53,8 @@ bool MpGuiPin<int>::setValueRaw(int32_t /*voice*/, int32_t size, const void* dat
         value = received;
         return true;
     }
-    std::memcpy(&value, data, static_cast<size_t>(size));
+    if (size > 0)  // size 0 copies nothing (data may then be null)
+        std::memcpy(&value, data, static_cast<size_t>(size));
     return true;
 }
 

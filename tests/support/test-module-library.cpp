@@ -1,11 +1,19 @@
-// A module library for boundary tests of the registry and factory.
+// A module library for boundary tests of the registry, the factory and the
+// module base. Its modules make what happens inside them visible to the host:
+// callbacks and destructors report through the host's transmitPin on the
+// report ids of tests/support/test-module-ids.h.
 #include "framework/gui-module-base.h"
+#include "framework/gui-pins.h"
 #include "framework/module-library.h"
+#include "tests/support/test-module-ids.h"
 
 #include <new>
+#include <stdexcept>
 
 namespace
 {
+using namespace velmo_test;
+
 class EmptyModule : public gmpi::CountedModule<SeGuiInvisibleBase>
 {
 };
@@ -20,10 +28,157 @@ gmpi::IMpUnknown* createThrowing()
     throw std::bad_alloc();
 }
 
+// Reports pin's current value on reportId, bypassing the pin's change detection.
+void report(GuiPinOwner& owner, int32_t reportId, const MpGuiPinBase& pin)
+{
+    owner.transmitPin(reportId, pin.getSize(), pin.getData(), 0);
+}
+
+// One pin of each type with a callback, their echoes and a pin without callback.
+// Each callback reports the value it saw, then assigns it to its echo pin.
+class PinsModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+{
+public:
+    PinsModule()
+    {
+        registerPin(textIn, &PinsModule::onTextIn);
+        registerPin(boolIn, &PinsModule::onBoolIn);
+        registerPin(intIn, &PinsModule::onIntIn);
+        registerPin(textEcho);
+        registerPin(boolEcho);
+        registerPin(intEcho);
+        registerPin(withoutCallback);
+    }
+    ~PinsModule() override
+    {
+        transmitPin(pinsReportDestroyed, 0, nullptr, 0);
+    }
+
+private:
+    void onTextIn()
+    {
+        report(*this, pinsReportBase + pinsTextIn, textIn);
+        textEcho = textIn.getValue();
+    }
+    void onBoolIn()
+    {
+        report(*this, pinsReportBase + pinsBoolIn, boolIn);
+        boolEcho = boolIn.getValue();
+    }
+    void onIntIn()
+    {
+        report(*this, pinsReportBase + pinsIntIn, intIn);
+        intEcho = intIn.getValue();
+    }
+
+    StringGuiPin textIn;
+    MpGuiPin<bool> boolIn;
+    MpGuiPin<int> intIn;
+    StringGuiPin textEcho;
+    MpGuiPin<bool> boolEcho;
+    MpGuiPin<int> intEcho;
+    StringGuiPin withoutCallback;
+};
+
+gmpi::IMpUnknown* createPins()
+{
+    return new PinsModule();
+}
+
+// Pins with explicit and automatic ids: 5, then automatic (6), then a second
+// pin asking for 5, which is bound but never reached. Each callback reports
+// its pin's value on numberingReportBase + its letter.
+class NumberingModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+{
+public:
+    NumberingModule()
+    {
+        registerPin(5, first, &NumberingModule::onFirst);
+        registerPin(second, &NumberingModule::onSecond);
+        registerPin(5, duplicate, &NumberingModule::onDuplicate);
+    }
+
+private:
+    void onFirst() { report(*this, numberingReportFirst, first); }
+    void onSecond() { report(*this, numberingReportSecond, second); }
+    void onDuplicate() { report(*this, numberingReportDuplicate, duplicate); }
+
+    MpGuiPin<int> first;
+    MpGuiPin<int> second;
+    MpGuiPin<int> duplicate;
+};
+
+gmpi::IMpUnknown* createNumbering()
+{
+    return new NumberingModule();
+}
+
+// Pin 0's callback runs out of memory; pin 1's callback reports normally.
+class ThrowingCallbackModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+{
+public:
+    ThrowingCallbackModule()
+    {
+        registerPin(throwing, &ThrowingCallbackModule::onThrowing);
+        registerPin(working, &ThrowingCallbackModule::onWorking);
+    }
+
+private:
+    void onThrowing() { throw std::bad_alloc(); }
+    void onWorking() { report(*this, throwingReportWorking, working); }
+
+    MpGuiPin<int> throwing;
+    MpGuiPin<int> working;
+};
+
+gmpi::IMpUnknown* createThrowingCallback()
+{
+    return new ThrowingCallbackModule();
+}
+
+// A module that also implements the legacy initialisation. With a host it binds
+// to it and reports legacyReportCalled; its throwing variant always throws.
+template <bool throws>
+class LegacyModule : public gmpi::CountedModule<SeGuiInvisibleBase>, public gmpi::IMpLegacyInitialization
+{
+public:
+    int32_t queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept override
+    {
+        return MpGuiBase2::queryInterface(iid, returnInterface);
+    }
+    int32_t addRef() noexcept override { return CountedModule::addRef(); }
+    int32_t release() noexcept override { return CountedModule::release(); }
+
+    // Called by createInstance; its exception must stop in the factory.
+    int32_t legacySetHost(gmpi::IMpUnknown* host) override
+    {
+        if (throws)
+            throw std::runtime_error("legacy initialisation failed");
+        if (host != nullptr && setHost(host) == gmpi::ResultOk)
+            transmitPin(legacyReportCalled, 0, nullptr, 0);
+        return gmpi::ResultOk;
+    }
+};
+
+gmpi::IMpUnknown* createLegacy()
+{
+    return static_cast<gmpi::IMpUserInterface2B*>(new LegacyModule<false>());
+}
+
+gmpi::IMpUnknown* createLegacyThrows()
+{
+    return static_cast<gmpi::IMpUserInterface2B*>(new LegacyModule<true>());
+}
+
 const gmpi::ModuleLibrary library{
-    {gmpi::moduleKindGui, u"Velmo-Test Empty", &createEmpty},
-    {gmpi::moduleKindGui, u"Velmo-Test Throws", &createThrowing},
-    {gmpi::moduleKindGui, u"Velmo-Test Empty", &createThrowing},  // ignored: first wins
-    {gmpi::moduleKindGui, u"Velmo-Test No Function", nullptr},
+    {gmpi::moduleKindGui, testEmpty, &createEmpty},
+    {gmpi::moduleKindGui, testThrows, &createThrowing},
+    {gmpi::moduleKindGui, testEmpty, &createThrowing},  // ignored: first wins
+    {gmpi::moduleKindGui, testNoFunction, nullptr},
+    {gmpi::moduleKindGui, testPins, &createPins},
+    {gmpi::moduleKindGui, testNumbering, &createNumbering},
+    {gmpi::moduleKindGui, testThrowingCallback, &createThrowingCallback},
+    {gmpi::moduleKindGui, testLegacy, &createLegacy},
+    {gmpi::moduleKindGui, testLegacyThrows, &createLegacyThrows},
 };
 }  // namespace

@@ -1,0 +1,192 @@
+// Pins: what each type stores from the bytes a host delivers, and what an
+// assignment sends through the module base to the host.
+#include "framework/gui-module-base.h"
+#include "framework/gui-pins.h"
+#include "host/test-gui-host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+// A module with one pin of each type, bound to a recording host.
+class PinModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+{
+public:
+    explicit PinModule(velmo_host::TestGuiHost& host)
+    {
+        registerPin(text);
+        registerPin(flag);
+        registerPin(number);
+        setHost(&host);
+    }
+
+    StringGuiPin text;       // pin 0
+    MpGuiPin<bool> flag;     // pin 1
+    MpGuiPin<int> number;    // pin 2
+};
+
+Bytes valueBytes(const MpGuiPinBase& pin)
+{
+    const auto* data = static_cast<const uint8_t*>(pin.getData());
+    return Bytes(data, data + pin.getSize());
+}
+
+// Delivers bytes from an allocation of exactly their size, so that a pin
+// reading past them is caught by the address sanitizer.
+bool deliver(MpGuiPinBase& pin, const Bytes& bytes, std::optional<int32_t> size = std::nullopt, bool nullData = false)
+{
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
+    if (!bytes.empty())
+        std::memcpy(exact.get(), bytes.data(), bytes.size());
+    return pin.setValueRaw(0, size.value_or(static_cast<int32_t>(bytes.size())), nullData ? nullptr : exact.get());
+}
+
+class Pins : public ::testing::Test
+{
+protected:
+    velmo_host::TestGuiHost host;
+    PinModule module{host};
+};
+
+enum class PinType
+{
+    text,
+    boolean,
+    integer,
+};
+
+struct RawCase
+{
+    const char* name;
+    PinType type;
+    Bytes before;                  // delivered first, to set up the stored value
+    Bytes delivered;
+    std::optional<int32_t> size;   // default: the number of delivered bytes
+    bool nullData;
+    bool changed;
+    Bytes after;                   // the stored value's bytes
+};
+
+const RawCase rawCases[] = {
+    {"bool: same single byte", PinType::boolean, {1}, {1}, {}, false, false, {1}},
+    {"bool: single byte 2 stored as is", PinType::boolean, {}, {2}, {}, false, true, {2}},
+    {"bool: 4-byte 2 stored as 1", PinType::boolean, {}, {2, 0, 0, 0}, {}, false, true, {1}},
+    {"bool: 4-byte 0 counts as a change", PinType::boolean, {}, {0, 0, 0, 0}, {}, false, true, {0}},
+    {"bool: 2 bytes store the first", PinType::boolean, {}, {7, 9}, {}, false, true, {7}},
+    {"bool: size 0 changes nothing", PinType::boolean, {1}, {}, {}, false, false, {1}},
+    {"bool: negative size", PinType::boolean, {1}, {0}, -1, false, false, {1}},
+    {"bool: null data", PinType::boolean, {1}, {}, 1, true, false, {1}},
+    {"int: same value", PinType::integer, {7, 0, 0, 0}, {7, 0, 0, 0}, {}, false, false, {7, 0, 0, 0}},
+    {"int: other value", PinType::integer, {7, 0, 0, 0}, {8, 0, 0, 0}, {}, false, true, {8, 0, 0, 0}},
+    {"int: 2 bytes overwrite the low bytes", PinType::integer, {0x44, 0x33, 0x22, 0x11}, {0xAA, 0xBB}, {}, false,
+     true, {0xAA, 0xBB, 0x22, 0x11}},
+    {"int: size 0 copies nothing", PinType::integer, {7, 0, 0, 0}, {}, {}, false, true, {7, 0, 0, 0}},
+    {"int: size 0 with null data", PinType::integer, {7, 0, 0, 0}, {}, 0, true, true, {7, 0, 0, 0}},
+    {"int: 6 bytes, the first 4 are the value", PinType::integer, {}, {1, 2, 3, 4, 5, 6}, {}, false, true,
+     {1, 2, 3, 4}},
+    {"int: 6 bytes equal in the first 4", PinType::integer, {1, 2, 3, 4}, {1, 2, 3, 4, 9, 9}, {}, false, false,
+     {1, 2, 3, 4}},
+    {"int: negative size", PinType::integer, {7, 0, 0, 0}, {1}, -3, false, false, {7, 0, 0, 0}},
+    {"int: null data", PinType::integer, {7, 0, 0, 0}, {}, 4, true, false, {7, 0, 0, 0}},
+    {"text: same code units", PinType::text, {'a', 0, 'b', 0}, {'a', 0, 'b', 0}, {}, false, false, {'a', 0, 'b', 0}},
+    {"text: other code unit", PinType::text, {'a', 0, 'b', 0}, {'a', 0, 'c', 0}, {}, false, true, {'a', 0, 'c', 0}},
+    {"text: odd trailing byte dropped", PinType::text, {}, {'a', 0, 'b'}, {}, false, true, {'a', 0}},
+    {"text: single byte gives empty", PinType::text, {'a', 0}, {'a'}, {}, false, true, {}},
+    {"text: size 0 empties", PinType::text, {'a', 0, 'b', 0}, {}, {}, false, true, {}},
+    {"text: size 0 on empty", PinType::text, {}, {}, {}, false, false, {}},
+    {"text: negative size", PinType::text, {'a', 0}, {'x', 0}, -2, false, false, {'a', 0}},
+    {"text: null data", PinType::text, {'a', 0}, {}, 4, true, false, {'a', 0}},
+};
+
+TEST_F(Pins, StoreDeliveredBytesByTheSizeRulesOfTheirType)
+{
+    for (const RawCase& c : rawCases)
+    {
+        SCOPED_TRACE(c.name);
+        PinModule fresh(host);
+        MpGuiPinBase& pin = c.type == PinType::text      ? static_cast<MpGuiPinBase&>(fresh.text)
+                            : c.type == PinType::boolean ? static_cast<MpGuiPinBase&>(fresh.flag)
+                                                         : static_cast<MpGuiPinBase&>(fresh.number);
+        if (!c.before.empty())
+            deliver(pin, c.before);
+        EXPECT_EQ(deliver(pin, c.delivered, c.size, c.nullData), c.changed);
+        EXPECT_EQ(valueBytes(pin), c.after);
+    }
+    EXPECT_TRUE(host.transmissions.empty()) << "storing a delivered value sent it";
+}
+
+TEST_F(Pins, DescribeTheirEncodingToTheHost)
+{
+    module.text = u"abc";
+    EXPECT_EQ(module.text.getDatatype(), 1);
+    EXPECT_EQ(module.text.getSize(), 6);
+    EXPECT_EQ(module.flag.getDatatype(), 4);
+    EXPECT_EQ(module.flag.getSize(), 1);
+    EXPECT_EQ(module.number.getDatatype(), 8);
+    EXPECT_EQ(module.number.getSize(), 4);
+}
+
+TEST_F(Pins, TextAssignmentSendsOnlyChangesAsCodeUnits)
+{
+    module.text = u"x";
+    module.text = u"x";
+    module.text = u"y\u00E9";
+    module.text = u"";
+    module.text = u"";
+
+    const auto sent = host.sentOn(0);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].size, 2);
+    EXPECT_EQ(sent[0].bytes, (Bytes{'x', 0}));
+    EXPECT_EQ(sent[1].size, 4);
+    EXPECT_EQ(sent[1].bytes, (Bytes{'y', 0, 0xE9, 0}));
+    EXPECT_EQ(sent[2].size, 0);
+    for (const auto& t : sent)
+        EXPECT_EQ(t.voice, 0);
+    EXPECT_EQ(host.transmissions.size(), 3u);
+}
+
+TEST_F(Pins, BoolAssignmentComparesWithTheStoredByte)
+{
+    module.flag = true;
+    module.flag = true;
+    // A delivered byte 2 reads as true but differs from 1, so assigning true sends.
+    deliver(module.flag, {2});
+    EXPECT_TRUE(module.flag.getValue());
+    module.flag = true;
+    module.flag = false;
+
+    const auto sent = host.sentOn(1);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].bytes, Bytes{1});
+    EXPECT_EQ(sent[1].bytes, Bytes{1});
+    EXPECT_EQ(sent[2].bytes, Bytes{0});
+    for (const auto& t : sent)
+    {
+        EXPECT_EQ(t.size, 1);
+        EXPECT_EQ(t.voice, 0);
+    }
+}
+
+TEST_F(Pins, IntAssignmentSendsFourLittleEndianBytes)
+{
+    module.number = -2;
+    module.number = -2;
+    module.number = 0x01020304;
+
+    const auto sent = host.sentOn(2);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].size, 4);
+    EXPECT_EQ(sent[0].bytes, (Bytes{0xFE, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(sent[1].bytes, (Bytes{0x04, 0x03, 0x02, 0x01}));
+    EXPECT_EQ(sent[1].voice, 0);
+}
+
+}  // namespace
