@@ -1,0 +1,562 @@
+// "Velmo-Text File" through the library's export, played by the test host.
+#include "framework/factory-interfaces.h"
+#include "framework/mp-factory.h"
+#include "framework/user-interface.h"
+#include "host/library-loader.h"
+#include "host/test-gui-host.h"
+#include "tests/text-file/temp-folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+using text_file_tests::readBytes;
+using text_file_tests::TempFolder;
+using text_file_tests::utf16Of;
+using text_file_tests::utf8Of;
+using text_file_tests::writeBytes;
+using velmo_host::TestFileDialog;
+
+namespace
+{
+constexpr int32_t pinText = 0;
+constexpr int32_t pinFileName = 1;
+constexpr int32_t pinExtension = 2;
+constexpr int32_t pinLoad = 3;
+constexpr int32_t pinSave = 4;
+constexpr int32_t pinSaved = 5;
+constexpr int32_t pinReload = 6;
+
+constexpr int32_t openDialog = 0;
+constexpr int32_t saveDialog = 1;
+
+class TextFileModule : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        library = velmo_host::LoadedLibrary(velmo_host::executableFolder() + "Velmo-File.sem");
+        ASSERT_TRUE(library.isLoaded()) << library.error();
+        gmpi::IMpUnknown* factory = library.getFactory();
+        ASSERT_NE(factory, nullptr) << library.error();
+        void* factory2 = nullptr;
+        ASSERT_EQ(factory->queryInterface(gmpi::iidMpFactory2, &factory2), gmpi::ResultOk);
+        void* created = nullptr;
+        ASSERT_EQ(static_cast<gmpi::IMpFactory2*>(factory2)->createInstance2(u"Velmo-Text File", gmpi::moduleKindGui, &created),
+                  gmpi::ResultOk);
+        module = static_cast<gmpi::IMpUserInterface2B*>(created);
+        ASSERT_EQ(module->setHost(&host), gmpi::ResultOk);
+    }
+
+    void TearDown() override
+    {
+        if (module != nullptr)
+        {
+            EXPECT_EQ(module->release(), 0);
+        }
+        module = nullptr;
+        // Every dialog handed out was released exactly once, and so was every
+        // reference to the host's dialog interface.
+        EXPECT_EQ(host.dialogs.liveDialogs(), 0);
+        for (const auto& dialog : host.dialogs.created)
+            EXPECT_FALSE(dialog->overReleased);
+        EXPECT_EQ(host.dialogs.references, 1);
+    }
+
+    void notify(int32_t pin)
+    {
+        EXPECT_EQ(module->notifyPin(pin, 0), gmpi::ResultOk);
+    }
+    void setText(int32_t pin, std::u16string_view value)
+    {
+        module->setPin(pin, 0, static_cast<int32_t>(value.size() * 2), value.data());
+        notify(pin);
+    }
+    void setBool(int32_t pin, bool value)
+    {
+        const uint8_t byte = value ? 1 : 0;
+        module->setPin(pin, 0, 1, &byte);
+        notify(pin);
+    }
+    void setInt(int32_t pin, int32_t value)
+    {
+        module->setPin(pin, 0, 4, &value);
+        notify(pin);
+    }
+    void pressAndRelease(int32_t button)
+    {
+        setBool(button, true);
+        setBool(button, false);
+    }
+    // The user's next choice in the host's dialogs.
+    void choose(const std::string& pathUtf8, int32_t result = gmpi::ResultOk)
+    {
+        host.dialogs.chosenPath = pathUtf8;
+        host.dialogs.result = result;
+    }
+
+    std::vector<std::u16string> textsSentOn(int32_t pin) const
+    {
+        std::vector<std::u16string> texts;
+        for (const auto& t : host.sentOn(pin))
+            texts.push_back(t.text());
+        return texts;
+    }
+    std::vector<bool> boolsSentOn(int32_t pin) const
+    {
+        std::vector<bool> values;
+        for (const auto& t : host.sentOn(pin))
+        {
+            EXPECT_EQ(t.size, 1);
+            values.push_back(t.boolValue());
+        }
+        return values;
+    }
+    TestFileDialog& lastDialog()
+    {
+        EXPECT_NE(host.dialogs.last(), nullptr);
+        return *host.dialogs.last();
+    }
+
+    velmo_host::LoadedLibrary library;
+    velmo_host::TestGuiHost host;
+    gmpi::IMpUserInterface2B* module = nullptr;
+    TempFolder folder;
+};
+
+using Texts = std::vector<std::u16string>;
+using Bools = std::vector<bool>;
+
+TEST_F(TextFileModule, HasSevenPinsWithIdsZeroToSix)
+{
+    const uint8_t value[4] = {};
+    for (int32_t pin = 0; pin <= 6; ++pin)
+        EXPECT_EQ(module->setPin(pin, 0, pin == pinReload ? 4 : pin < 3 ? 0 : 1, value), gmpi::ResultOk) << pin;
+    EXPECT_EQ(module->setPin(7, 0, 1, value), gmpi::ResultFail);
+    EXPECT_EQ(module->setPin(-1, 0, 1, value), gmpi::ResultFail);
+    EXPECT_EQ(module->notifyPin(7, 0), gmpi::ResultFail);
+    EXPECT_TRUE(host.transmissions.empty());
+}
+
+TEST_F(TextFileModule, OnlyTheReleaseOfAButtonOpensADialog)
+{
+    choose("", 1);
+    setBool(pinLoad, true);
+    EXPECT_TRUE(host.dialogs.created.empty());
+    setBool(pinLoad, false);
+    setBool(pinLoad, false);
+    ASSERT_EQ(host.dialogs.created.size(), 1u);
+    EXPECT_EQ(lastDialog().dialogType, openDialog);
+    EXPECT_EQ(lastDialog().showCount, 1);
+}
+
+// Both kinds of host: one that completes the dialog inside showAsync, one that
+// completes it later from its own message handling.
+class DialogCompletion : public TextFileModule, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        TextFileModule::SetUp();
+        host.dialogs.completeInsideShow = completesInsideShow();
+    }
+    bool completesInsideShow() const { return GetParam(); }
+    // Completes the last dialog when the host completes later.
+    void completeLater()
+    {
+        if (!completesInsideShow())
+        {
+            EXPECT_EQ(host.dialogs.liveDialogs(), 1);
+            EXPECT_TRUE(lastDialog().complete());
+        }
+    }
+};
+
+TEST_P(DialogCompletion, LoadReleaseLoadsTheChosenFile)
+{
+    const auto file = folder / "a.txt";
+    writeBytes(file, "one\r\ntwo\r\x1Atail");
+    setText(pinExtension, u"csv");
+    choose(utf8Of(file));
+
+    pressAndRelease(pinLoad);
+    if (!completesInsideShow())
+    {
+        EXPECT_TRUE(host.transmissions.empty());
+        setBool(pinSave, true);  // the completion still loads, and only loads
+    }
+    completeLater();
+
+    ASSERT_EQ(host.dialogs.created.size(), 1u);
+    EXPECT_EQ(lastDialog().dialogType, openDialog);
+    EXPECT_EQ(textsSentOn(pinFileName), Texts{utf16Of(file)});
+    EXPECT_EQ(textsSentOn(pinText), Texts{u"one\ntwo\r"});
+    EXPECT_TRUE(host.sentOn(pinSaved).empty());
+    EXPECT_TRUE(host.locateRequests.empty()) << "'txt' is not the file type 'csv'";
+    for (const auto& t : host.transmissions)
+        EXPECT_EQ(t.voice, 0);
+}
+
+TEST_P(DialogCompletion, SaveReleaseWritesTheTextAndPulsesSavedOnce)
+{
+    const auto file = folder / "out.txt";
+    writeBytes(file, "an older and much longer content");
+    setText(pinText, u"a\nb\u00E9\u0141\U0001D11E");
+    choose(utf8Of(file));
+
+    pressAndRelease(pinSave);
+    if (!completesInsideShow())
+    {
+        EXPECT_EQ(readBytes(file), "an older and much longer content");
+        EXPECT_TRUE(host.sentOn(pinSaved).empty());
+    }
+    completeLater();
+
+    ASSERT_EQ(host.dialogs.created.size(), 1u);
+    EXPECT_EQ(lastDialog().dialogType, saveDialog);
+    EXPECT_EQ(readBytes(file), "a\r\nb\xE9??");
+    EXPECT_EQ(textsSentOn(pinFileName), Texts{utf16Of(file)});
+    EXPECT_TRUE(host.sentOn(pinText).empty());
+    // The pulse follows the file name, once.
+    ASSERT_EQ(host.transmissions.size(), 3u);
+    EXPECT_EQ(host.transmissions[0].pinId, pinFileName);
+    EXPECT_EQ(boolsSentOn(pinSaved), (Bools{true, false}));
+
+    // A later release, cancelled, owes no further pulse.
+    choose(utf8Of(file), 1);
+    pressAndRelease(pinSave);
+    completeLater();
+    EXPECT_EQ(boolsSentOn(pinSaved), (Bools{true, false}));
+}
+
+TEST_P(DialogCompletion, CancelledDialogChangesNothing)
+{
+    const auto file = folder / "kept.txt";
+    writeBytes(file, "kept");
+    setText(pinText, u"text");
+    module->setPin(pinFileName, 0, 4, u"ab");
+    choose(utf8Of(file), 1);
+
+    for (const int32_t button : {pinSave, pinLoad})
+    {
+        pressAndRelease(button);
+        completeLater();
+    }
+    EXPECT_EQ(host.dialogs.created.size(), 2u);
+    EXPECT_TRUE(host.transmissions.empty());
+    EXPECT_EQ(readBytes(file), "kept");
+}
+
+TEST_P(DialogCompletion, ChosenPathThatIsNotUtf8ChangesNothing)
+{
+    setText(pinText, u"text");
+    choose(utf8Of(folder.path()) + "/bad-\xC3(.txt");
+    for (const int32_t button : {pinLoad, pinSave})
+    {
+        pressAndRelease(button);
+        completeLater();
+    }
+    EXPECT_TRUE(host.transmissions.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, DialogCompletion, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "InsideShowAsync" : "Later"; });
+
+struct ExtensionCase
+{
+    std::u16string extensionPin;
+    std::vector<std::string> extensions;
+};
+
+class DialogExtensions : public TextFileModule, public ::testing::WithParamInterface<ExtensionCase>
+{
+};
+
+TEST_P(DialogExtensions, AreTheItemsOfTheExtensionPin)
+{
+    setText(pinExtension, GetParam().extensionPin);
+    choose("", 1);
+    pressAndRelease(pinLoad);
+    std::vector<std::string> extensions;
+    for (const auto& [extension, description] : lastDialog().extensions)
+    {
+        extensions.push_back(extension);
+        EXPECT_EQ(description, "");
+    }
+    EXPECT_EQ(extensions, GetParam().extensions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, DialogExtensions,
+    ::testing::Values(ExtensionCase{u"", {"*"}}, ExtensionCase{u"txt", {"txt"}},
+                      ExtensionCase{u" txt , csv ", {"txt", "csv"}}, ExtensionCase{u"a=5,b", {"a", "b"}},
+                      ExtensionCase{u"txt,", {"txt"}}, ExtensionCase{u",txt", {"", "txt"}},
+                      ExtensionCase{u" ", {""}}, ExtensionCase{u"t\u00E9xt", {"t\xC3\xA9xt"}},
+                      ExtensionCase{u"range 2,4", {"2", "3", "4"}}, ExtensionCase{u"range 4,2", {}},
+                      ExtensionCase{u"range 10", {"10"}}, ExtensionCase{u"range", {"*"}}));
+
+TEST_F(TextFileModule, DialogStartsAtTheFileNameAndItsFolder)
+{
+    struct Case
+    {
+        std::u16string fileName;
+        std::string initialName;
+        std::string initialFolder;
+    };
+    const Case cases[] = {{u"C:\\texts\\notes.txt", "notes.txt", "C:\\texts"},
+                          {u"notes.txt", "notes.txt", "notes.txt"},
+                          {u"", "", ""},
+                          {u"/home/\u00E9/a.txt", "a.txt", "/home/\xC3\xA9"}};
+    choose("", 1);
+    for (const Case& c : cases)
+    {
+        module->setPin(pinFileName, 0, static_cast<int32_t>(c.fileName.size() * 2), c.fileName.data());
+        pressAndRelease(pinLoad);
+        EXPECT_EQ(lastDialog().initialFileName, c.initialName);
+        EXPECT_EQ(lastDialog().initialFolder, c.initialFolder);
+    }
+}
+
+// The host finds the chosen file by its bare name: the name alone goes on the
+// file-name pin, and loading, reloading and saving still reach that file,
+// wherever the process's current folder is.
+TEST_F(TextFileModule, FileTheHostLocatesIsKeptAsBareNameAndStillOpened)
+{
+    ASSERT_NE(std::filesystem::current_path(), folder.path());
+    const auto file = folder / "a.txt";
+    writeBytes(file, "first");
+    host.locateAnswers[{"a.txt", "txt"}] = utf8Of(file);
+    setText(pinExtension, u"txt");
+    choose(utf8Of(file));
+
+    pressAndRelease(pinLoad);
+    EXPECT_EQ(textsSentOn(pinFileName), Texts{u"a.txt"});
+    EXPECT_EQ(textsSentOn(pinText), Texts{u"first"});
+
+    writeBytes(file, "second");
+    setInt(pinReload, 1);
+    EXPECT_EQ(textsSentOn(pinText), (Texts{u"first", u"second"}));
+
+    setText(pinText, u"third");
+    pressAndRelease(pinSave);
+    EXPECT_EQ(readBytes(file), "third");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "a.txt"));
+    EXPECT_EQ(boolsSentOn(pinSaved), (Bools{true, false}));
+    for (const auto& request : host.locateRequests)
+        EXPECT_EQ(request, (std::pair<std::string, std::string>{"a.txt", "txt"}));
+}
+
+TEST_F(TextFileModule, FullPathIsKeptWhenTheHostLocatesTheNameElsewhere)
+{
+    const auto file = folder / "a.txt";
+    writeBytes(file, "content");
+    host.locateAnswers[{"a.txt", "txt"}] = utf8Of(folder / "other" / "a.txt");
+    setText(pinExtension, u"txt");
+    choose(utf8Of(file));
+
+    pressAndRelease(pinLoad);
+    EXPECT_EQ(textsSentOn(pinFileName), Texts{utf16Of(file)});
+    EXPECT_EQ(textsSentOn(pinText), Texts{u"content"});
+    EXPECT_EQ(host.locateRequests, (std::vector<std::pair<std::string, std::string>>{{"a.txt", "txt"}}));
+}
+
+// A path without an extension is located with the empty file type when the
+// extension pin is empty too.
+TEST_F(TextFileModule, PathWithoutExtensionIsLocatedWithTheEmptyType)
+{
+    const auto file = folder / "dir.v2" / "file";
+    std::filesystem::create_directory(folder / "dir.v2");
+    writeBytes(file, "x");
+    choose(utf8Of(file));
+    pressAndRelease(pinLoad);
+    EXPECT_EQ(host.locateRequests, (std::vector<std::pair<std::string, std::string>>{{"file", ""}}));
+    EXPECT_EQ(textsSentOn(pinText), Texts{u"x"});
+}
+
+// Changes the process's current folder for one test.
+class CurrentFolder
+{
+public:
+    explicit CurrentFolder(const std::filesystem::path& folder) : previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder() { std::filesystem::current_path(previous); }
+
+private:
+    std::filesystem::path previous;
+};
+
+TEST_F(TextFileModule, BareNameTheHostCannotLocateOpensInTheCurrentFolder)
+{
+    writeBytes(folder / "b.txt", "here");
+    const CurrentFolder inFolder(folder.path());
+    module->setPin(pinFileName, 0, 10, u"b.txt");
+    setInt(pinReload, 3);
+    EXPECT_EQ(host.locateRequests, (std::vector<std::pair<std::string, std::string>>{{"b.txt", ""}}));
+    EXPECT_EQ(textsSentOn(pinText), Texts{u"here"});
+}
+
+TEST_F(TextFileModule, ReloadLoadsOnEveryChangeOfTheCounter)
+{
+    const auto file = folder / "r.txt";
+    const std::u16string path = utf16Of(file);
+    module->setPin(pinFileName, 0, static_cast<int32_t>(path.size() * 2), path.data());
+    struct Step
+    {
+        int32_t counter;
+        bool loads;
+    };
+    const Step steps[] = {{0, false}, {5, true}, {5, false}, {6, true}, {0, true}};
+    Texts expected;
+    for (std::size_t i = 0; i < std::size(steps); ++i)
+    {
+        const std::string content = "content " + std::to_string(i);
+        writeBytes(file, content);
+        setInt(pinReload, steps[i].counter);
+        if (steps[i].loads)
+            expected.emplace_back(content.begin(), content.end());
+        EXPECT_EQ(textsSentOn(pinText), expected) << "step " << i;
+    }
+    EXPECT_TRUE(host.dialogs.created.empty());
+}
+
+TEST_F(TextFileModule, LoadThatCannotOpenItsFileKeepsTheText)
+{
+    setText(pinText, u"kept");
+    choose(utf8Of(folder / "missing.txt"));
+    pressAndRelease(pinLoad);
+    EXPECT_EQ(textsSentOn(pinFileName), Texts{utf16Of(folder / "missing.txt")});
+    setInt(pinReload, 1);
+    module->setPin(pinFileName, 0, 0, nullptr);
+    setInt(pinReload, 2);
+    const std::u16string folderPath = utf16Of(folder.path());
+    module->setPin(pinFileName, 0, static_cast<int32_t>(folderPath.size() * 2), folderPath.data());
+    setInt(pinReload, 3);
+    EXPECT_TRUE(host.sentOn(pinText).empty());
+
+    // The module's text is still the one set: a save writes it.
+    const auto out = folder / "out.txt";
+    choose(utf8Of(out));
+    pressAndRelease(pinSave);
+    EXPECT_EQ(readBytes(out), "kept");
+}
+
+TEST_F(TextFileModule, EmptyFileLoadsAsEmptyText)
+{
+    writeBytes(folder / "empty.txt", "");
+    setText(pinText, u"something");
+    choose(utf8Of(folder / "empty.txt"));
+    pressAndRelease(pinLoad);
+    EXPECT_EQ(textsSentOn(pinText), Texts{u""});
+}
+
+TEST_F(TextFileModule, SaveThatCannotCreateItsFileStillPulses)
+{
+    choose(utf8Of(folder / "no such folder" / "a.txt"));
+    pressAndRelease(pinSave);
+    EXPECT_FALSE(std::filesystem::exists(folder / "no such folder"));
+    EXPECT_EQ(boolsSentOn(pinSaved), (Bools{true, false}));
+}
+
+TEST_F(TextFileModule, WithoutHostDialogsReleasesDoNothing)
+{
+    host.offersFileDialogHost = false;
+    pressAndRelease(pinSave);
+    host.offersFileDialogHost = true;
+    host.dialogs.createsDialogs = false;
+    pressAndRelease(pinSave);
+    pressAndRelease(pinLoad);
+    EXPECT_TRUE(host.dialogs.created.empty());
+    EXPECT_TRUE(host.transmissions.empty());
+}
+
+// While a dialog is open, further releases open no second one; the open
+// dialog's completion does what that dialog was opened for.
+TEST_F(TextFileModule, ReleasesWhileADialogIsOpenOpenNoOther)
+{
+    host.dialogs.completeInsideShow = false;
+    writeBytes(folder / "a.txt", "loaded");
+    choose(utf8Of(folder / "a.txt"));
+    pressAndRelease(pinLoad);
+    pressAndRelease(pinSave);
+    pressAndRelease(pinLoad);
+    ASSERT_EQ(host.dialogs.created.size(), 1u);
+
+    EXPECT_TRUE(lastDialog().complete());
+    EXPECT_EQ(textsSentOn(pinText), Texts{u"loaded"});
+    EXPECT_EQ(readBytes(folder / "a.txt"), "loaded");
+    EXPECT_TRUE(host.sentOn(pinSaved).empty());
+
+    pressAndRelease(pinSave);
+    ASSERT_EQ(host.dialogs.created.size(), 2u);
+    EXPECT_EQ(lastDialog().dialogType, saveDialog);
+    EXPECT_TRUE(lastDialog().complete());
+    EXPECT_EQ(boolsSentOn(pinSaved), (Bools{true, false}));
+}
+
+// Both buttons released in one notification: a save dialog that loads the
+// chosen file and then saves the text into it.
+TEST_F(TextFileModule, BothButtonsReleasedLoadThenSave)
+{
+    writeBytes(folder / "a.txt", "x\r\ny");
+    choose(utf8Of(folder / "a.txt"));
+    setBool(pinLoad, true);
+    setBool(pinSave, true);
+    const uint8_t released = 0;
+    module->setPin(pinLoad, 0, 1, &released);
+    module->setPin(pinSave, 0, 1, &released);
+    notify(pinSave);
+    ASSERT_EQ(host.dialogs.created.size(), 1u);
+    EXPECT_EQ(lastDialog().dialogType, saveDialog);
+    EXPECT_EQ(textsSentOn(pinText), Texts{u"x\ny"});
+    EXPECT_EQ(readBytes(folder / "a.txt"), "x\r\ny");
+    EXPECT_EQ(boolsSentOn(pinSaved), (Bools{true, false}));
+}
+
+// The module goes while its dialog is open; the host completes the dialog as
+// the module releases it. No module code runs and the dialog is released once.
+TEST_F(TextFileModule, ReleasingTheModuleReleasesAnOpenDialogOnce)
+{
+    host.dialogs.completeInsideShow = false;
+    host.dialogs.completesWhenReleased = true;
+    writeBytes(folder / "a.txt", "x");
+    choose(utf8Of(folder / "a.txt"));
+    pressAndRelease(pinLoad);
+    ASSERT_EQ(host.dialogs.liveDialogs(), 1);
+
+    EXPECT_EQ(module->release(), 0);
+    module = nullptr;
+    EXPECT_TRUE(lastDialog().completed);
+    EXPECT_TRUE(host.transmissions.empty());
+}
+
+// Names outside the ANSI code page and the BMP, chosen in the dialog (UTF-8)
+// and held on the file-name pin (UTF-16), open the file of that very name.
+TEST_F(TextFileModule, UnicodeFileNames)
+{
+    const auto in = folder / "\xC3\xA9-\xC5\x81-\xF0\x9D\x84\x9E.txt";  // é-Ł-𝄞
+    writeBytes(in, "caf\xE9");
+    choose(utf8Of(in));
+    pressAndRelease(pinLoad);
+    EXPECT_EQ(textsSentOn(pinFileName), Texts{utf16Of(in)});
+    EXPECT_EQ(textsSentOn(pinText), Texts{u"caf\u00E9"});
+
+    writeBytes(in, "again");
+    setInt(pinReload, 1);
+    EXPECT_EQ(textsSentOn(pinText), (Texts{u"caf\u00E9", u"again"}));
+
+    const auto out = folder / "\xC3\xBC-\xF0\x9F\x98\x80.txt";  // ü-😀
+    choose(utf8Of(out));
+    pressAndRelease(pinSave);
+    EXPECT_EQ(readBytes(out), "again");
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// Walks the items of an extension list text.
+//
+// List form: items separated by ",", each trimmed of white space; an item may
+// carry its id after "=" ('low=1, high=5'), otherwise it takes the id after the
+// previous item's (the first: 0). 'txt,' has one item, ',txt' two.
+//
+// Range form: the text starts with "range", one character that is skipped,
+// then the first and the last id separated by ","; the items are the ids in
+// ascending order, written in decimal. Without a "," the range holds the one
+// id ('range 10' gives '10'); "range" with nothing after its sixth character
+// holds no item and counts 0. A last id below the first gives no item.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velmo_text_file
+{
+
+class EnumListIterator
+{
+public:
+    explicit EnumListIterator(std::u16string_view listText);
+
+    // 0 for a list without items (the empty text, or "range" with no bounds),
+    // else the number of items the text describes (at most INT32_MAX). Only
+    // used to tell an empty list from others: 'range 4,2' counts 3.
+    int32_t count() const;
+    // Moves to the first item; atEnd() when there is none.
+    void first();
+    // Moves to the next item; atEnd() after the last.
+    void next();
+    bool atEnd() const { return index == -1; }
+
+    // The current item.
+    const std::u16string& itemText() const { return text; }
+    int32_t itemId() const { return id; }
+    int32_t itemIndex() const { return index; }
+
+private:
+    void nextInList();
+    void nextInRange();
+
+    std::u16string source;
+    std::u16string text;
+    int32_t index = -1;
+    int32_t id = 0;
+    bool isRange = false;
+    bool rangeHasBounds = false;
+    std::size_t position = 0;  // list form: where the next item starts
+    int32_t rangeStart = 0;
+    int32_t rangeEnd = 0;
+};
+
+}  // namespace velmo_text_file

@@ -1,0 +1,89 @@
+#include "text-file/file-dialog-handle.h"
+
+#include "framework/mp-string.h"
+#include "framework/utf8.h"
+#include "text-file/enum-list-iterator.h"
+#include "text-file/file-paths.h"
+
+#include <utility>
+
+namespace velmo_text_file
+{
+
+FileDialogHandle::~FileDialogHandle()
+{
+    onComplete = nullptr;
+    dialog.reset();
+}
+
+void FileDialogHandle::DialogReference::reset()
+{
+    if (gmpi_gui::IFileDialog* released = std::exchange(pointer, nullptr))
+        released->release();
+}
+
+bool FileDialogHandle::create(gmpi::IMpGuiHost* host, int32_t dialogType)
+{
+    if (host == nullptr || hasDialog())
+        return false;
+    void* found = nullptr;
+    host->queryInterface(gmpi_gui::iidFileDialogHost, &found);
+    auto* dialogHost = static_cast<gmpi_gui::IFileDialogHost*>(found);
+    if (dialogHost == nullptr)
+        return false;
+    dialogHost->createFileDialog(dialogType, dialog.place());
+    dialogHost->release();
+    return hasDialog();
+}
+
+void FileDialogHandle::setExtensions(std::u16string_view extensionList)
+{
+    gmpi_gui::IFileDialog* target = dialog.get();
+    if (target == nullptr)
+        return;
+    EnumListIterator items(extensionList);
+    if (items.count() == 0)
+    {
+        target->addExtension("*", "");
+        return;
+    }
+    for (items.first(); !items.atEnd(); items.next())
+        target->addExtension(gmpi::utf16ToUtf8(items.itemText()).c_str(), "");
+}
+
+void FileDialogHandle::setInitialPath(std::string_view pathUtf8)
+{
+    gmpi_gui::IFileDialog* target = dialog.get();
+    if (target == nullptr)
+        return;
+    target->setInitialFileName(fileNamePart(pathUtf8).c_str());
+    target->setInitialFolder(folderPart(pathUtf8).c_str());
+}
+
+void FileDialogHandle::showAsync(std::function<void(int32_t)> function)
+{
+    gmpi_gui::IFileDialog* target = dialog.get();
+    if (target == nullptr)
+        return;
+    onComplete = std::move(function);
+    completion = gmpi_gui::MpCompletionHandler([this](int32_t result) {
+        if (onComplete)
+            onComplete(result);
+    });
+    target->showAsync(&completion);
+}
+
+std::string FileDialogHandle::selectedPath()
+{
+    gmpi_sdk::MpString path;
+    if (gmpi_gui::IFileDialog* target = dialog.get())
+        target->getSelectedPath(&path);
+    return std::move(path.text);
+}
+
+void FileDialogHandle::releaseDialog()
+{
+    dialog.reset();
+}
+
+}  // namespace velmo_text_file

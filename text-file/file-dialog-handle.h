@@ -1,0 +1,79 @@
+// The module's hold on one host file dialog at a time, and the completion
+// object the dialog reports to.
+#pragma once
+
+#include "framework/completion-handler.h"
+#include "framework/gui-host.h"
+#include "text-file/file-dialog-interfaces.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace velmo_text_file
+{
+
+// Everything runs on the host's UI thread. Destruction drops the completion's
+// function first and then releases a dialog still held, so a host that
+// completes the dialog while it is being released reaches no module code.
+class FileDialogHandle
+{
+public:
+    // Dialog types of IFileDialogHost::createFileDialog.
+    static constexpr int32_t openDialog = 0;
+    static constexpr int32_t saveDialog = 1;
+
+    FileDialogHandle() = default;
+    FileDialogHandle(const FileDialogHandle&) = delete;
+    FileDialogHandle& operator=(const FileDialogHandle&) = delete;
+    ~FileDialogHandle();
+
+    bool hasDialog() const { return dialog.get() != nullptr; }
+
+    // Asks host (borrowed, may be null) for IFileDialogHost and has it create a
+    // dialog of dialogType into this holder; the IFileDialogHost reference is
+    // released right after. False, holding nothing, when the host offers no
+    // dialog host or creates no dialog. Must not be called while a dialog is held.
+    bool create(gmpi::IMpGuiHost* host, int32_t dialogType);
+
+    // Hands the held dialog the items of extensionList (an EnumListIterator
+    // list), in order, with empty descriptions; "*" for a list without items.
+    void setExtensions(std::u16string_view extensionList);
+    // Hands the held dialog the file-name part of pathUtf8 as its initial file
+    // name and the folder part as its initial folder.
+    void setInitialPath(std::string_view pathUtf8);
+    // Shows the held dialog. From now on the completion runs function with
+    // the dialog's result; the function stays held until the next showAsync.
+    void showAsync(std::function<void(int32_t)> function);
+
+    // The path the user chose (UTF-8), empty when the host wrote none.
+    std::string selectedPath();
+    // Takes the dialog out of the holder, then releases it. Nothing when none is held.
+    void releaseDialog();
+
+private:
+    // A counted reference to the host's dialog, released when destroyed.
+    class DialogReference
+    {
+    public:
+        DialogReference() = default;
+        DialogReference(const DialogReference&) = delete;
+        DialogReference& operator=(const DialogReference&) = delete;
+        ~DialogReference() { reset(); }
+
+        gmpi_gui::IFileDialog* get() const { return pointer; }
+        gmpi_gui::IFileDialog** place() { return &pointer; }
+        void reset();
+
+    private:
+        gmpi_gui::IFileDialog* pointer = nullptr;
+    };
+
+    DialogReference dialog;
+    // What the host calls: it runs onComplete while that holds a function.
+    gmpi_gui::MpCompletionHandler completion;
+    std::function<void(int32_t)> onComplete;
+};
+
+}  // namespace velmo_text_file

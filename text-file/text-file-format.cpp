@@ -1,0 +1,117 @@
+#include "text-file/text-file-format.h"
+
+namespace velmo_text_file
+{
+namespace
+{
+constexpr unsigned char carriageReturn = 0x0D;
+constexpr unsigned char lineFeed = 0x0A;
+constexpr unsigned char endOfText = 0x1A;
+}  // namespace
+
+bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
+{
+    if (ended)
+        return false;
+    const std::size_t start = text.size();
+    // One more than the bytes: a CR held from the previous block may be written
+    // before them.
+    text.resize(start + bytes.size() + 1);
+    char16_t* out = text.data() + start;
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = in + bytes.size();
+
+    if (pendingCarriageReturn && in != end)
+    {
+        pendingCarriageReturn = false;
+        if (*in == lineFeed)
+        {
+            *out++ = u'\n';
+            ++in;
+        }
+        else
+        {
+            *out++ = u'\r';
+        }
+    }
+    while (in != end)
+    {
+        const unsigned char byte = *in++;
+        if (byte == carriageReturn)
+        {
+            if (in == end)
+            {
+                pendingCarriageReturn = true;
+                break;
+            }
+            if (*in == lineFeed)
+            {
+                ++in;
+                *out++ = u'\n';
+            }
+            else
+            {
+                *out++ = u'\r';
+            }
+            continue;
+        }
+        if (byte == endOfText)
+        {
+            ended = true;
+            break;
+        }
+        *out++ = byte;
+    }
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return !ended;
+}
+
+void TextDecoder::finish(std::u16string& text)
+{
+    if (pendingCarriageReturn)
+    {
+        pendingCarriageReturn = false;
+        text.push_back(u'\r');
+    }
+}
+
+std::size_t encodeText(std::u16string_view text, char* out)
+{
+    char* const begin = out;
+    const char16_t* in = text.data();
+    const char16_t* const end = in + text.size();
+    while (in != end)
+    {
+        const char16_t unit = *in++;
+        if (unit <= 0xFF)
+        {
+            if (unit == u'\n')
+                *out++ = static_cast<char>(carriageReturn);
+            *out++ = static_cast<char>(unit);
+            continue;
+        }
+        // No form in this format: one '?' for the character.
+        if (isHighSurrogate(unit) && in != end && isLowSurrogate(*in))
+            ++in;
+        *out++ = '?';
+    }
+    return static_cast<std::size_t>(out - begin);
+}
+
+std::u16string decodeText(std::string_view bytes)
+{
+    std::u16string text;
+    TextDecoder decoder;
+    decoder.decode(bytes, text);
+    decoder.finish(text);
+    return text;
+}
+
+std::string encodeText(std::u16string_view text)
+{
+    std::string bytes(2 * text.size(), '\0');
+    bytes.resize(encodeText(text, bytes.data()));
+    return bytes;
+}
+
+}  // namespace velmo_text_file

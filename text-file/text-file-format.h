@@ -1,0 +1,52 @@
+// The text file format: one byte per character (U+0000 to U+00FF), a line feed
+// stored as CR LF, no byte-order mark, and 0x1A ending the text on reading.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velmo_text_file
+{
+
+// Turns the bytes of a file into text, block by block, as they are read.
+// A CR at the end of one block is paired with an LF at the start of the next.
+class TextDecoder
+{
+public:
+    // Appends the characters of bytes to text: each CR LF pair becomes one line
+    // feed, every other byte the character of its value, up to a 0x1A byte.
+    // Returns false once 0x1A has been met (nothing after it is read).
+    bool decode(std::string_view bytes, std::u16string& text);
+    // Appends a CR still held at the end of the last block.
+    void finish(std::u16string& text);
+    bool endMarkSeen() const { return ended; }
+
+private:
+    bool pendingCarriageReturn = false;
+    bool ended = false;
+};
+
+// Every character of text in the file's bytes: a line feed as CR LF, U+0000 to
+// U+00FF as the byte of its value, and any other character (a surrogate pair
+// counting as one) as '?', so that nothing reads back as a different ordinary
+// character. out must have room for 2 * text.size() bytes; returns the number
+// of bytes written. A high surrogate at the very end of text is written as '?'
+// on its own: callers cutting a long text into pieces keep pairs together.
+std::size_t encodeText(std::u16string_view text, char* out);
+
+// Whole-text forms of the above.
+std::u16string decodeText(std::string_view bytes);
+std::string encodeText(std::u16string_view text);
+
+inline bool isHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+inline bool isLowSurrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+}  // namespace velmo_text_file

@@ -1,0 +1,179 @@
+#include "text-file/text-file-gui.h"
+
+#include "framework/mp-string.h"
+#include "framework/utf8.h"
+#include "text-file/file-paths.h"
+#include "text-file/text-file-io.h"
+#include "text-file/text-file-module.h"
+
+#include <stdexcept>
+
+using velmo_text_file::FileDialogHandle;
+
+gmpi::IMpUnknown* createTextFileGui()
+{
+    return static_cast<gmpi::IMpUserInterface2B*>(new TextFileGui());
+}
+
+TextFileGui::TextFileGui()
+{
+    registerPin(pinText, &TextFileGui::onSetText);
+    registerPin(pinFileName);
+    registerPin(pinExtension, &TextFileGui::onSetExtension);
+    registerPin(pinLoad, &TextFileGui::onLoadOrSave);
+    registerPin(pinSave, &TextFileGui::onLoadOrSave);
+    registerPin(pinSaved);
+    registerPin(pinReload, &TextFileGui::onReload);
+}
+
+void TextFileGui::onSetText()
+{
+    text = pinText.getValue();
+}
+
+void TextFileGui::onSetExtension()
+{
+    extensionUtf8 = pinExtension.getValueUtf8();
+}
+
+void TextFileGui::onLoadOrSave()
+{
+    const bool loadReleased = previousLoad && !pinLoad.getValue();
+    const bool saveReleased = previousSave && !pinSave.getValue();
+    if (loadReleased || saveReleased)
+    {
+        // One dialog at a time: a release while one is open opens no other.
+        if (!fileDialog.hasDialog())
+            openFileDialog(previousLoad, previousSave);
+        if (previousSave && savedPending)
+            pulseSaved();
+    }
+    previousLoad = pinLoad.getValue();
+    previousSave = pinSave.getValue();
+}
+
+void TextFileGui::openFileDialog(bool forLoad, bool forSave)
+{
+    if (!fileDialog.create(getHost(), forSave ? FileDialogHandle::saveDialog : FileDialogHandle::openDialog))
+        return;
+    // The completion acts on the buttons as they are now, whenever it comes.
+    dialogLoads = forLoad;
+    dialogSaves = forSave;
+    fileDialog.setExtensions(pinExtension.getValue());
+    fileDialog.setInitialPath(pinFileName.getValueUtf8());
+    insideShowAsync = true;
+    try
+    {
+        fileDialog.showAsync([this](int32_t result) { onFileDialogComplete(result); });
+    }
+    catch (...)
+    {
+        insideShowAsync = false;
+        throw;
+    }
+    insideShowAsync = false;
+}
+
+void TextFileGui::onFileDialogComplete(int32_t result)
+{
+    // A repeated or stale completion finds no dialog and does nothing.
+    if (!fileDialog.hasDialog())
+        return;
+    try
+    {
+        if (result == gmpi::ResultOk)
+            useChosenFile(fileDialog.selectedPath());
+    }
+    catch (...)
+    {
+        // Out of memory part-way: the dialog is released all the same.
+    }
+    fileDialog.releaseDialog();
+    // Inside showAsync the notification that opened the dialog pulses.
+    if (savedPending && !insideShowAsync)
+        pulseSaved();
+}
+
+void TextFileGui::useChosenFile(const std::string& chosenPath)
+{
+    try
+    {
+        gmpi::utf8ToUtf16(chosenPath);
+    }
+    catch (const std::range_error&)
+    {
+        return;  // not UTF-8: pins and text stay as they are
+    }
+
+    std::string path = chosenPath;
+    if (velmo_text_file::fileExtension(path) == extensionUtf8)
+    {
+        // A file the host finds by its bare name is kept as that name.
+        std::string name = velmo_text_file::fileNamePart(path);
+        if (locate(name) == path)
+            path = std::move(name);
+    }
+    pinFileName.setValueUtf8(path);
+
+    if (dialogLoads)
+        loadNamedFile();
+    if (dialogSaves)
+    {
+        // Pulsed whether or not the file can be written.
+        savedPending = true;
+        velmo_text_file::saveTextFile(pathToOpen(), text);
+    }
+}
+
+void TextFileGui::onReload()
+{
+    if (pinReload.getValue() != previousReload)
+        loadNamedFile();
+    previousReload = pinReload.getValue();
+}
+
+void TextFileGui::loadNamedFile()
+{
+    if (std::optional<std::u16string> loaded = velmo_text_file::loadTextFile(pathToOpen()))
+    {
+        text = std::move(*loaded);
+        pinText = text;
+    }
+}
+
+void TextFileGui::pulseSaved()
+{
+    pinSaved = true;
+    pinSaved = false;
+    savedPending = false;
+}
+
+std::string TextFileGui::locate(const std::string& fileName)
+{
+    gmpi::IMpGuiHost* host = getHost();
+    if (host == nullptr)
+        return {};
+    gmpi_sdk::MpString fullPath;
+    host->locateFile(fileName.c_str(), extensionUtf8.c_str(), &fullPath);
+    return std::move(fullPath.text);
+}
+
+std::u16string TextFileGui::pathToOpen()
+{
+    const std::u16string& fileName = pinFileName.getValue();
+    if (!velmo_text_file::isBareFileName(fileName))
+        return fileName;
+    const std::string located = locate(pinFileName.getValueUtf8());
+    if (!located.empty())
+    {
+        try
+        {
+            return gmpi::utf8ToUtf16(located);
+        }
+        catch (const std::range_error&)
+        {
+            // Not UTF-8: the bare name as given.
+        }
+    }
+    return fileName;
+}

@@ -1,0 +1,69 @@
+// "Velmo-Text File": ties a text pin to a text file. Releasing the load or the
+// save button opens the host's file dialog; the chosen file is loaded into the
+// text, or the text is saved into it and pinSaved pulses. A change of the
+// reload counter loads the named file again.
+#pragma once
+
+#include "framework/gui-module-base.h"
+#include "framework/gui-pins.h"
+#include "text-file/file-dialog-handle.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Runs on the host's UI thread only: inside notifyPin, and in the dialog's
+// completion, which may come inside showAsync or later.
+class TextFileGui final : public gmpi::CountedModule<SeGuiInvisibleBase>
+{
+public:
+    TextFileGui();
+
+private:
+    // Pin callbacks, run by notifyPin.
+    void onSetText();
+    void onSetExtension();
+    void onLoadOrSave();
+    void onReload();
+
+    // The dialog's completion; result 0 when a file was chosen.
+    void onFileDialogComplete(int32_t result);
+
+    void openFileDialog(bool forLoad, bool forSave);
+    // Puts the chosen path (or the bare name the host finds it under) on
+    // pinFileName, then loads and / or saves as the dialog was opened for. A
+    // path that is not UTF-8 changes nothing.
+    void useChosenFile(const std::string& chosenPath);
+    // Loads the file named on pinFileName into text and pinText; nothing
+    // changes when it cannot be opened.
+    void loadNamedFile();
+    void pulseSaved();
+    // Where the host finds the bare name fileName (UTF-8) with the file type
+    // extensionUtf8; empty when it gives nothing.
+    std::string locate(const std::string& fileName);
+    // The path to open for the value of pinFileName: for a bare name, the full
+    // path the host locates, else the value itself.
+    std::u16string pathToOpen();
+
+    StringGuiPin pinText;
+    StringGuiPin pinFileName;
+    StringGuiPin pinExtension;
+    MpGuiPin<bool> pinLoad;
+    MpGuiPin<bool> pinSave;
+    MpGuiPin<bool> pinSaved;
+    MpGuiPin<int> pinReload;
+
+    velmo_text_file::FileDialogHandle fileDialog;
+    std::u16string text;
+    std::string extensionUtf8;
+    int32_t previousReload = 0;
+    bool previousLoad = false;
+    bool previousSave = false;
+    bool savedPending = false;
+    // What the open dialog was opened for: the button states its completion acts on.
+    bool dialogLoads = false;
+    bool dialogSaves = false;
+    // True while the dialog's showAsync runs: a completion inside it leaves the
+    // pulse of pinSaved to the notification that opened the dialog.
+    bool insideShowAsync = false;
+};
