@@ -47,6 +47,8 @@ Script lines (blank lines and lines starting with # are skipped):
                           text "a, b" (escapes \" \\ \n \r \t \uXXXX), bool true|false,
                           int 42, float 0.5 (also -1e3, inf, nan)
   raw PIN [HEX BYTES]     set the pin to exactly these bytes, e.g. raw 1 61 00 62
+  raw PIN size=N [HEX]    the same with the size N passed (negative, or at most
+                          the number of bytes)
   notify PIN              notify the pin (the module reacts)
   run MS                  let the message loop run for MS milliseconds (timer ticks)
   dialog "PATH" [later]   the next file dialogs choose PATH, at once or on complete

@@ -71,7 +71,7 @@ void ModuleSession::play(const ScriptEvent& event)
     {
     case ScriptEvent::Kind::Set:
         if (ui != nullptr)
-            ui->setPin(event.pinId, 0, static_cast<int32_t>(event.bytes.size()), event.bytes.data());
+            ui->setPin(event.pinId, 0, event.size, event.bytes.empty() ? nullptr : event.bytes.data());
         break;
     case ScriptEvent::Kind::Notify:
         if (ui != nullptr)

@@ -144,9 +144,27 @@ std::optional<ScriptEvent> parseScriptLine(std::string_view line, const ModuleDe
         event.kind = ScriptEvent::Kind::Set;
         event.pinId = *pinId;
         std::optional<std::vector<uint8_t>> bytes;
+        std::optional<int32_t> declaredSize;
         if (command == "raw")
         {
+            const std::string_view rest = reader.rest();
+            if (rest.substr(0, 5) == "size=")
+            {
+                const std::string_view sizeWord = reader.word().substr(5);
+                declaredSize = parseInt(sizeWord);
+                if (!declaredSize)
+                {
+                    error = "size=N needs a 32-bit integer";
+                    return std::nullopt;
+                }
+            }
             bytes = parseHexBytes(reader.rest(), error);
+            if (bytes && declaredSize && *declaredSize > static_cast<int64_t>(bytes->size()))
+            {
+                error = "size=" + std::to_string(*declaredSize) + " is more than the " + std::to_string(bytes->size()) +
+                        " bytes given";
+                return std::nullopt;
+            }
         }
         else
         {
@@ -168,6 +186,7 @@ std::optional<ScriptEvent> parseScriptLine(std::string_view line, const ModuleDe
         if (!bytes)
             return std::nullopt;
         event.bytes = std::move(*bytes);
+        event.size = declaredSize ? *declaredSize : static_cast<int32_t>(event.bytes.size());
         return event;
     }
     if (command == "notify")
@@ -255,6 +274,43 @@ std::optional<ScriptEvent> parseScriptLine(std::string_view line, const ModuleDe
     }
     error = "unknown command '" + std::string(command) + "' (set, raw, notify, run, dialog, complete, locate)";
     return std::nullopt;
+}
+
+std::string formatScriptEvent(const ScriptEvent& event)
+{
+    auto quote = [](const std::string& utf8) {
+        std::u16string units;
+        try
+        {
+            units = gmpi::utf8ToUtf16(utf8);
+        }
+        catch (const std::exception&)
+        {
+            units.assign(utf8.begin(), utf8.end());
+        }
+        return quoteText(units);
+    };
+    switch (event.kind)
+    {
+    case ScriptEvent::Kind::Set:
+    {
+        std::string line = "raw " + std::to_string(event.pinId);
+        if (event.size != static_cast<int32_t>(event.bytes.size()))
+            line += " size=" + std::to_string(event.size);
+        if (!event.bytes.empty())
+            line += " " + hexBytes(event.bytes.data(), event.bytes.size());
+        return line;
+    }
+    case ScriptEvent::Kind::Notify: return "notify " + std::to_string(event.pinId);
+    case ScriptEvent::Kind::Run: return "run " + std::to_string(event.milliseconds);
+    case ScriptEvent::Kind::Dialog:
+        return std::string("dialog ") + (event.cancel ? std::string("cancel") : quote(event.path)) +
+               (event.later ? " later" : "");
+    case ScriptEvent::Kind::Complete: return "complete";
+    case ScriptEvent::Kind::Locate:
+        return "locate " + quote(event.fileName) + " " + quote(event.fileType) + " " + quote(event.path);
+    }
+    return "#";
 }
 
 }  // namespace velmo_host

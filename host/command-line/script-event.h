@@ -2,6 +2,8 @@
 //
 //   set PIN VALUE            setPin with the value in the pin's described type
 //   raw PIN [HEX BYTES]      setPin with exactly these bytes (any size, also 0)
+//   raw PIN size=N [HEX]     the same, telling the module the size N (negative,
+//                            or at most the number of bytes given)
 //   notify PIN               notifyPin
 //   run MS                   the message loop runs for MS milliseconds (0 to 60000)
 //   dialog "PATH" [later]    the next file dialogs choose PATH, at once or later
@@ -38,6 +40,7 @@ struct ScriptEvent
     Kind kind = Kind::Notify;
     int32_t pinId = 0;
     std::vector<uint8_t> bytes;  // Set
+    int32_t size = 0;            // Set: the size passed with the bytes (bytes.size() unless told)
     int32_t milliseconds = 0;    // Run
     bool cancel = false;         // Dialog
     bool later = false;          // Dialog
@@ -49,5 +52,9 @@ struct ScriptEvent
 // The event of one script line. nullopt for a blank or comment line (error
 // empty) and for a bad line (error says what is wrong).
 std::optional<ScriptEvent> parseScriptLine(std::string_view line, const ModuleDescription& module, std::string& error);
+
+// The script line that parseScriptLine reads back as the same event (set
+// events are written as raw).
+std::string formatScriptEvent(const ScriptEvent& event);
 
 }  // namespace velmo_host

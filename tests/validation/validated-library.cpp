@@ -1,0 +1,88 @@
+#include "tests/validation/validated-library.h"
+
+#include "host/command-line/pin-value.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace velmo_validation
+{
+
+std::vector<std::string> builtLibraries()
+{
+    std::vector<std::string> libraries;
+#if defined(VELMO_HAS_VELMO_FILE)
+    libraries.emplace_back("Velmo-File.sem");
+#endif
+#if defined(VELMO_HAS_VELMO_TOLIST)
+    libraries.emplace_back("Velmo-ToList.sem");
+#endif
+    return libraries;
+}
+
+std::string libraryTestName(const std::string& fileName)
+{
+    std::string name = fileName.substr(0, fileName.find('.'));
+    for (char& c : name)
+        if (c == '-')
+            c = '_';
+    return name;
+}
+
+std::string libraryPath(const std::string& fileName)
+{
+    return velmo_host::executableFolder() + fileName;
+}
+
+ValidatedLibrary::ValidatedLibrary(const std::string& fileName) : library(libraryPath(fileName))
+{
+    if (!library.isLoaded())
+    {
+        ADD_FAILURE() << library.error();
+        return;
+    }
+    try
+    {
+        description = velmo_host::loadLibraryDescription(velmo_host::descriptionPathFor(libraryPath(fileName)));
+    }
+    catch (const velmo_host::DescriptionError& error)
+    {
+        ADD_FAILURE() << error.what();
+        return;
+    }
+    EXPECT_EQ(description.fileName, fileName);
+    factory = velmo_host::factoryInterface(library.getFactory());
+    if (factory == nullptr)
+        ADD_FAILURE() << fileName << ": no IMpFactory2 (" << library.error() << ")";
+}
+
+std::vector<std::string> sendsAgainstDescription(const velmo_host::ModuleDescription& module,
+                                                 const std::vector<velmo_host::Transmission>& sent)
+{
+    std::vector<std::string> faults;
+    for (const velmo_host::Transmission& t : sent)
+    {
+        const velmo_host::PinDescription* pin = module.findPin(t.pinId);
+        const std::string where = module.id + " pin " + std::to_string(t.pinId);
+        if (pin == nullptr)
+            faults.push_back(where + ": sent, but not described");
+        else if (pin->direction == velmo_host::PinDirection::In)
+            faults.push_back(where + ": sent, but described as input only");
+        else if (!velmo_host::sizeFitsType(pin->type, t.size))
+            faults.push_back(where + ": sent " + std::to_string(t.size) + " bytes, which no " +
+                             std::string(velmo_host::pinTypeName(pin->type)) + " has");
+        if (t.voice != 0)
+            faults.push_back(where + ": sent with voice " + std::to_string(t.voice));
+    }
+    return faults;
+}
+
+uint32_t validationSeed(uint32_t fixedSeed)
+{
+    if (const char* text = std::getenv("VELMO_VALIDATION_SEED"))
+        return static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
+    return fixedSeed;
+}
+
+}  // namespace velmo_validation

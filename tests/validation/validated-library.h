@@ -1,0 +1,45 @@
+// A module library as the validation suite meets it: loaded from beside the
+// test executable like a host loads it, with its shipped description.
+#pragma once
+
+#include "host/command-line/module-description.h"
+#include "host/command-line/module-session.h"
+#include "host/library-loader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmo_validation
+{
+
+// The libraries this build made, by file name ("Velmo-File.sem" ...).
+std::vector<std::string> builtLibraries();
+
+// A library's file name as a test name: "Velmo-File.sem" gives "Velmo_File".
+std::string libraryTestName(const std::string& fileName);
+
+// Full path of a library beside the test executable.
+std::string libraryPath(const std::string& fileName);
+
+// Loads a library and its description; fails the current test (and leaves
+// factory null) when either is missing.
+struct ValidatedLibrary
+{
+    explicit ValidatedLibrary(const std::string& fileName);
+
+    velmo_host::LoadedLibrary library;
+    velmo_host::LibraryDescription description;
+    gmpi::IMpFactory2* factory = nullptr;
+};
+
+// What a module sent that its description does not allow: a pin not
+// described, a pin described as input only, a size that does not fit the pin's
+// type, or a voice other than 0. Empty when every send fits.
+std::vector<std::string> sendsAgainstDescription(const velmo_host::ModuleDescription& module,
+                                                 const std::vector<velmo_host::Transmission>& sent);
+
+// Seeds for the random sequences: VELMO_VALIDATION_SEED when set, else fixed.
+uint32_t validationSeed(uint32_t fixedSeed);
+
+}  // namespace velmo_validation

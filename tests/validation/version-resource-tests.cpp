@@ -1,0 +1,71 @@
+// Each DLL carries the standard version resource with the project's version,
+// as Windows and hosts read it.
+#include "tests/validation/validated-library.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace velmo_validation
+{
+namespace
+{
+std::wstring widen(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+std::wstring stringValue(std::vector<char>& block, const wchar_t* name)
+{
+    void* value = nullptr;
+    UINT length = 0;
+    const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueW(block.data(), query.c_str(), &value, &length) || value == nullptr || length == 0)
+        return L"(missing)";
+    return std::wstring(static_cast<const wchar_t*>(value), length - 1);  // length counts the terminator
+}
+
+class VersionResource : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(VersionResource, CarriesTheProjectVersionAndNames)
+{
+    const std::wstring path = widen(libraryPath(GetParam()));
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << "no version resource in " << GetParam();
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedLength = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedLength));
+    ASSERT_NE(fixed, nullptr);
+    unsigned major = 0, minor = 0, patch = 0;
+    ASSERT_EQ(std::sscanf(VELMO_VERSION, "%u.%u.%u", &major, &minor, &patch), 3);
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    EXPECT_EQ(fixed->dwFileVersionMS, (major << 16) | minor);
+    EXPECT_EQ(fixed->dwFileVersionLS, patch << 16);
+    EXPECT_EQ(fixed->dwProductVersionMS, (major << 16) | minor);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+
+    EXPECT_EQ(stringValue(block, L"FileVersion"), widen(VELMO_VERSION));
+    EXPECT_EQ(stringValue(block, L"ProductVersion"), widen(VELMO_VERSION));
+    EXPECT_EQ(stringValue(block, L"OriginalFilename"), widen(GetParam()));
+    const std::wstring description = stringValue(block, L"FileDescription");
+    EXPECT_NE(description, L"(missing)");
+    EXPECT_NE(description.find(widen(GetParam().substr(0, GetParam().find('.')))), std::wstring::npos)
+        << "the description names the library";
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltLibraries, VersionResource, ::testing::ValuesIn(builtLibraries()),
+                         [](const auto& info) { return libraryTestName(info.param); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VersionResource);
+
+}  // namespace
+}  // namespace velmo_validation
