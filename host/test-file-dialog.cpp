@@ -37,7 +37,11 @@ int32_t TestFileDialog::release() noexcept
         return 0;
     }
     if (--references == 0)
+    {
         destroyed = true;
+        if (completesWhenReleased)
+            complete();
+    }
     return references;
 }
 
@@ -111,6 +115,7 @@ int32_t TestFileDialogHost::createFileDialog(int32_t dialogType, gmpi_gui::IFile
     try
     {
         created.push_back(std::make_unique<TestFileDialog>(dialogType, chosenPath, result, completeInsideShow));
+        created.back()->completesWhenReleased = completesWhenReleased;
     }
     catch (...)
     {

@@ -47,6 +47,9 @@ public:
     std::string chosenPath;
     int32_t result;
     bool completeInsideShow;
+    // A dialog still showing when its last reference goes completes then, as
+    // a host that closes a released dialog would.
+    bool completesWhenReleased = false;
 
 private:
     gmpi_gui::ICompletionCallback* pendingCompletion = nullptr;
@@ -65,6 +68,7 @@ public:
     std::string chosenPath;
     int32_t result = 0;
     bool completeInsideShow = true;
+    bool completesWhenReleased = false;
 
     // Every dialog created, oldest first; the host keeps their records.
     std::vector<std::unique_ptr<TestFileDialog>> created;

@@ -1,9 +1,11 @@
 // Cutting extension lists into items: list form and range form.
+#include "framework/utf8.h"
 #include "text-file/enum-list-iterator.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,11 @@ struct ListCase
     int32_t count;
     Items items;
 };
+
+void PrintTo(const ListCase& c, std::ostream* out)
+{
+    *out << "'" << gmpi::utf16ToUtf8(c.text) << "'";
+}
 
 // The items of a walk, stopping after 100 so that a walk that never ends fails.
 Items walk(EnumListIterator& list)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace velmo_text_file;
 
 namespace
@@ -16,6 +18,11 @@ struct PathCase
     std::string folder;
     bool bare;
 };
+
+void PrintTo(const PathCase& c, std::ostream* out)
+{
+    *out << ::testing::PrintToString(c.path);
+}
 
 class PathParts : public ::testing::TestWithParam<PathCase>
 {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 using namespace velmo_text_file;
 using text_file_tests::readBytes;
@@ -25,6 +26,11 @@ struct DecodeCase
     std::string bytes;
     std::u16string text;
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* out)
+{
+    *out << ::testing::PrintToString(c.bytes);
+}
 
 class Decoding : public ::testing::TestWithParam<DecodeCase>
 {
@@ -69,6 +75,11 @@ struct EncodeCase
     std::u16string text;
     std::string bytes;
 };
+
+void PrintTo(const EncodeCase& c, std::ostream* out)
+{
+    *out << ::testing::PrintToString(c.bytes);
+}
 
 class Encoding : public ::testing::TestWithParam<EncodeCase>
 {

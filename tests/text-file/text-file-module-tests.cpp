@@ -2,6 +2,7 @@
 #include "framework/factory-interfaces.h"
 #include "framework/mp-factory.h"
 #include "framework/user-interface.h"
+#include "framework/utf8.h"
 #include "host/library-loader.h"
 #include "host/test-gui-host.h"
 #include "tests/text-file/temp-folder.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <vector>
 
 using text_file_tests::readBytes;
@@ -270,6 +272,11 @@ struct ExtensionCase
     std::vector<std::string> extensions;
 };
 
+void PrintTo(const ExtensionCase& c, std::ostream* out)
+{
+    *out << "extension pin '" << gmpi::utf16ToUtf8(c.extensionPin) << "'";
+}
+
 class DialogExtensions : public TextFileModule, public ::testing::WithParamInterface<ExtensionCase>
 {
 };
@@ -319,12 +326,27 @@ TEST_F(TextFileModule, DialogStartsAtTheFileNameAndItsFolder)
     }
 }
 
+// Changes the process's current folder for one test.
+class CurrentFolder
+{
+public:
+    explicit CurrentFolder(const std::filesystem::path& folder) : previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder() { std::filesystem::current_path(previous); }
+
+private:
+    std::filesystem::path previous;
+};
+
 // The host finds the chosen file by its bare name: the name alone goes on the
 // file-name pin, and loading, reloading and saving still reach that file,
 // wherever the process's current folder is.
 TEST_F(TextFileModule, FileTheHostLocatesIsKeptAsBareNameAndStillOpened)
 {
-    ASSERT_NE(std::filesystem::current_path(), folder.path());
+    const TempFolder elsewhere;
+    const CurrentFolder inElsewhere(elsewhere.path());
     const auto file = folder / "a.txt";
     writeBytes(file, "first");
     host.locateAnswers[{"a.txt", "txt"}] = utf8Of(file);
@@ -342,7 +364,7 @@ TEST_F(TextFileModule, FileTheHostLocatesIsKeptAsBareNameAndStillOpened)
     setText(pinText, u"third");
     pressAndRelease(pinSave);
     EXPECT_EQ(readBytes(file), "third");
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "a.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
     EXPECT_EQ(boolsSentOn(pinSaved), (Bools{true, false}));
     for (const auto& request : host.locateRequests)
         EXPECT_EQ(request, (std::pair<std::string, std::string>{"a.txt", "txt"}));
@@ -374,20 +396,6 @@ TEST_F(TextFileModule, PathWithoutExtensionIsLocatedWithTheEmptyType)
     EXPECT_EQ(host.locateRequests, (std::vector<std::pair<std::string, std::string>>{{"file", ""}}));
     EXPECT_EQ(textsSentOn(pinText), Texts{u"x"});
 }
-
-// Changes the process's current folder for one test.
-class CurrentFolder
-{
-public:
-    explicit CurrentFolder(const std::filesystem::path& folder) : previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~CurrentFolder() { std::filesystem::current_path(previous); }
-
-private:
-    std::filesystem::path previous;
-};
 
 TEST_F(TextFileModule, BareNameTheHostCannotLocateOpensInTheCurrentFolder)
 {
