@@ -20,8 +20,9 @@ function(velmo_module_library)
   velmo_version_resource(${ARG_NAME} FILE_NAME "${ARG_OUTPUT}.sem" DESCRIPTION "${ARG_DESCRIPTION}")
   if(WIN32)
     # Static C and C++ runtimes: the DLL imports only Windows system DLLs.
+    # Release DLLs are stripped of symbols (about a third of the size).
     target_link_options(${ARG_NAME} PRIVATE -static -static-libgcc -static-libstdc++
-      "${CMAKE_SOURCE_DIR}/cmake/module-library.def")
+      "${CMAKE_SOURCE_DIR}/cmake/module-library.def" $<$<CONFIG:Release>:-s>)
   else()
     target_link_options(${ARG_NAME} PRIVATE
       "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module-library.map" -Wl,--no-undefined)
