@@ -20,7 +20,7 @@ include(GoogleTest)
 
 # velmo_test(<name> SOURCES ... LINKS ...): one test executable, run whole by CTest
 # (one process start per suite keeps Wine's start-up cost low). Its results go
-# to $VELMO_TEST_RESULTS/<name>.xml for the summary line.
+# to <build>/test-results/<name>.xml, which scripts/test counts per test case.
 function(velmo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
