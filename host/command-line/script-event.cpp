@@ -2,6 +2,7 @@
 
 #include "framework/utf8.h"
 #include "host/command-line/pin-value.h"
+#include "host/command-line/text-concat.h"
 
 #include <charconv>
 
@@ -294,21 +295,20 @@ std::string formatScriptEvent(const ScriptEvent& event)
     {
     case ScriptEvent::Kind::Set:
     {
-        std::string line = "raw " + std::to_string(event.pinId);
+        std::string line = concat("raw ", std::to_string(event.pinId));
         if (event.size != static_cast<int32_t>(event.bytes.size()))
-            line += " size=" + std::to_string(event.size);
+            line += concat(" size=", std::to_string(event.size));
         if (!event.bytes.empty())
-            line += " " + hexBytes(event.bytes.data(), event.bytes.size());
+            line += concat(" ", hexBytes(event.bytes.data(), event.bytes.size()));
         return line;
     }
-    case ScriptEvent::Kind::Notify: return "notify " + std::to_string(event.pinId);
-    case ScriptEvent::Kind::Run: return "run " + std::to_string(event.milliseconds);
+    case ScriptEvent::Kind::Notify: return concat("notify ", std::to_string(event.pinId));
+    case ScriptEvent::Kind::Run: return concat("run ", std::to_string(event.milliseconds));
     case ScriptEvent::Kind::Dialog:
-        return std::string("dialog ") + (event.cancel ? std::string("cancel") : quote(event.path)) +
-               (event.later ? " later" : "");
+        return concat("dialog ", event.cancel ? std::string("cancel") : quote(event.path), event.later ? " later" : "");
     case ScriptEvent::Kind::Complete: return "complete";
     case ScriptEvent::Kind::Locate:
-        return "locate " + quote(event.fileName) + " " + quote(event.fileType) + " " + quote(event.path);
+        return concat("locate ", quote(event.fileName), " ", quote(event.fileType), " ", quote(event.path));
     }
     return "#";
 }

@@ -101,7 +101,8 @@ void RandomRun::writeReplayScript(const std::string& what)
 {
     // Beside the suites' results (the build folder's test-results/), whatever
     // the current folder is.
-    const std::u8string exe(velmo_host::executableFolder().begin(), velmo_host::executableFolder().end());
+    const std::string exeFolder = velmo_host::executableFolder();
+    const std::u8string exe(exeFolder.begin(), exeFolder.end());
     const std::filesystem::path folder = std::filesystem::path(exe) / ".." / "test-results" / "replays";
     std::filesystem::create_directories(folder);
     std::string name = description->id + "-seed" + std::to_string(seed) + ".velmo";
