@@ -10,6 +10,22 @@
 
 using velmo_text_file::FileDialogHandle;
 
+namespace
+{
+// Sets a flag for as long as it lives.
+class ShowingDialog
+{
+public:
+    explicit ShowingDialog(bool& flag) : flag(flag) { flag = true; }
+    ~ShowingDialog() { flag = false; }
+    ShowingDialog(const ShowingDialog&) = delete;
+    ShowingDialog& operator=(const ShowingDialog&) = delete;
+
+private:
+    bool& flag;
+};
+}  // namespace
+
 gmpi::IMpUnknown* createTextFileGui()
 {
     return static_cast<gmpi::IMpUserInterface2B*>(new TextFileGui());
@@ -59,19 +75,19 @@ void TextFileGui::openFileDialog(bool forLoad, bool forSave)
     // The completion acts on the buttons as they are now, whenever it comes.
     dialogLoads = forLoad;
     dialogSaves = forSave;
-    fileDialog.setExtensions(pinExtension.getValue());
-    fileDialog.setInitialPath(pinFileName.getValueUtf8());
-    insideShowAsync = true;
     try
     {
-        fileDialog.showAsync([this](int32_t result) { onFileDialogComplete(result); });
+        fileDialog.setExtensions(pinExtension.getValue());
+        fileDialog.setInitialPath(pinFileName.getValueUtf8());
     }
     catch (...)
     {
-        insideShowAsync = false;
+        // Never shown, so never completed: let it go now.
+        fileDialog.releaseDialog();
         throw;
     }
-    insideShowAsync = false;
+    const ShowingDialog showing(insideShowAsync);
+    fileDialog.showAsync([this](int32_t result) { onFileDialogComplete(result); });
 }
 
 void TextFileGui::onFileDialogComplete(int32_t result)
