@@ -105,6 +105,16 @@ public:
 
     // Sends the current value whether or not it changed.
     void sendCurrentValue() { sendValue(); }
+    // Assignment without copying or allocating: when text differs from the
+    // stored text the two are swapped (text then holds the previous value) and
+    // the new value is sent; an equal text changes and sends nothing.
+    void exchangeValue(std::u16string& text) noexcept
+    {
+        if (text == value)
+            return;
+        value.swap(text);
+        sendValue();
+    }
 
 private:
     std::u16string value;

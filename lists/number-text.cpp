@@ -1,0 +1,182 @@
+#include "lists/number-text.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+namespace velmo_lists
+{
+namespace
+{
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+bool isAsciiSpace(char16_t unit)
+{
+    return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isHexDigit(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Code units that may stand in a number: digits, letters (exponents, hex
+// digits, inf / nan), '.', signs after an exponent letter, and the
+// parentheses and '_' of 'nan(chars)'.
+bool mayContinueNumber(char16_t unit)
+{
+    return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z')
+           || unit == u'.' || unit == u'+' || unit == u'-' || unit == u'(' || unit == u')' || unit == u'_';
+}
+
+// Adds the exponent digits after an 'e' or 'p' to scale, saturating far beyond
+// any double.
+int64_t withExponent(int64_t scale, std::string_view exponent)
+{
+    bool negative = false;
+    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-'))
+    {
+        negative = exponent[0] == '-';
+        exponent.remove_prefix(1);
+    }
+    int64_t value = 0;
+    for (const char c : exponent)
+    {
+        if (!isDigit(c))
+            break;
+        value = std::min<int64_t>(value * 10 + (c - '0'), 1'000'000'000);
+    }
+    return scale + (negative ? -value : value);
+}
+
+// For a number that from_chars found out of range: whether it is too large
+// (rather than too small). The position of its first significant digit,
+// counted in digits of its base and scaled by the exponent, is positive for
+// the large ones. digitBits is 1 for decimal (powers of ten), 4 for hex
+// (exponent in powers of two).
+bool isTooLarge(std::string_view number, char exponentLetter, int64_t digitBits)
+{
+    const size_t exponentAt = number.find_first_of(exponentLetter == 'e' ? "eE" : "pP");
+    const std::string_view mantissa = number.substr(0, exponentAt);
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const size_t firstSignificant = mantissa.find_first_not_of("0.");
+    if (firstSignificant == std::string_view::npos)
+        return false;
+    int64_t scale = firstSignificant < point ? static_cast<int64_t>(point - firstSignificant)
+                                             : -static_cast<int64_t>(firstSignificant - point - 1);
+    scale *= digitBits;
+    if (exponentAt != std::string_view::npos)
+        scale = withExponent(scale, number.substr(exponentAt + 1));
+    return scale > 0;
+}
+
+// The magnitude of the unsigned number (it has no sign of its own) at the
+// start of text; nothing when no number starts there.
+std::optional<double> readMagnitude(std::string_view text)
+{
+    const char* const end = text.data() + text.size();
+    double value = 0.0;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    {
+        const std::string_view hex = text.substr(2);
+        const bool hexFollows =
+            !hex.empty() && (isHexDigit(hex[0]) || (hex[0] == '.' && hex.size() > 1 && isHexDigit(hex[1])));
+        if (!hexFollows)
+            return 0.0;  // the number is the '0' before the 'x'
+        const auto [stop, error] = std::from_chars(hex.data(), end, value, std::chars_format::hex);
+        if (error == std::errc::result_out_of_range)
+            return isTooLarge(std::string_view(hex.data(), static_cast<size_t>(stop - hex.data())), 'p', 4) ? infinity
+                                                                                                            : 0.0;
+        return error == std::errc{} ? value : 0.0;
+    }
+    if (text.empty() || text[0] == '+' || text[0] == '-')
+        return std::nullopt;  // a second sign; from_chars would take it
+    const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range)
+        return isTooLarge(std::string_view(text.data(), static_cast<size_t>(stop - text.data())), 'e', 1) ? infinity
+                                                                                                          : 0.0;
+    if (error != std::errc{})
+        return std::nullopt;
+    return value;
+}
+}  // namespace
+
+void appendNumber(std::u16string& out, float value)
+{
+    std::array<char, 64> digits;  // the longest float in fixed notation takes 45
+    std::string_view written = "nan";
+    if (!std::isnan(value))
+    {
+        const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<double>(value),
+                                          std::chars_format::fixed, 4);
+        written = std::string_view(digits.data(), static_cast<size_t>(result.ptr - digits.data()));
+    }
+    const size_t at = out.size();
+    out.resize(at + written.size());
+    std::copy(written.begin(), written.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+double readNumber(std::u16string_view text)
+{
+    size_t start = 0;
+    while (start < text.size() && isAsciiSpace(text[start]))
+        ++start;
+    bool negative = false;
+    if (start < text.size() && (text[start] == u'+' || text[start] == u'-'))
+    {
+        negative = text[start] == u'-';
+        ++start;
+    }
+    size_t end = start;
+    while (end < text.size() && mayContinueNumber(text[end]))
+        ++end;
+    if (end == start)
+        return 0.0;
+
+    // The candidate code units are ASCII: narrowed, they go to from_chars.
+    const size_t length = end - start;
+    std::array<char, 128> shortBuffer;
+    std::string longBuffer;
+    char* narrow = shortBuffer.data();
+    if (length > shortBuffer.size())
+    {
+        longBuffer.resize(length);
+        narrow = longBuffer.data();
+    }
+    std::transform(text.begin() + static_cast<std::ptrdiff_t>(start), text.begin() + static_cast<std::ptrdiff_t>(end),
+                   narrow, [](char16_t unit) { return static_cast<char>(unit); });
+
+    const std::optional<double> magnitude = readMagnitude(std::string_view(narrow, length));
+    if (!magnitude)
+        return 0.0;
+    return negative ? -*magnitude : *magnitude;
+}
+
+float toFloat(double value) noexcept
+{
+    // Halfway between the largest float and 2^128: from there on the nearest
+    // float is infinity (the tie goes to the even side, 2^128).
+    constexpr double overflowFrom = 0x1.ffffffp127;
+    if (std::isnan(value))
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        return std::signbit(value) ? -nan : nan;
+    }
+    if (value >= overflowFrom)
+        return std::numeric_limits<float>::infinity();
+    if (value <= -overflowFrom)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+}  // namespace velmo_lists

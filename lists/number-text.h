@@ -1,0 +1,31 @@
+// Numbers in list texts: written and read the same way in every flavour and
+// whatever the process locale; '.' is always the decimal point.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmo_lists
+{
+
+// Appends value widened to double, in fixed-point notation with four digits
+// after the point, correctly rounded: '0.5000', '-1.2500', '12345.6777' (for
+// 12345.678 as a float), '-0.0000' for small negative values. Infinities are
+// 'inf' and '-inf', every not-a-number 'nan'. Throws std::bad_alloc.
+void appendNumber(std::u16string& out, float value);
+
+// Reads the number at the start of text as a C runtime reads a wide string in
+// the "C" locale: ASCII white space skipped, an optional '+' or '-', then a
+// decimal number ('.5', '5.', '2.5e-3'), 'inf', 'infinity' or 'nan' (any
+// letter case, 'nan(chars)' too) or a hexadecimal number ('0x1.8p1'). Reading
+// stops at the first code unit that cannot continue the number. Beyond the
+// double range gives infinity with the number's sign, below it zero; no number
+// at all gives 0.0. Throws std::bad_alloc only for numbers of more than a few
+// hundred code units.
+double readNumber(std::u16string_view text);
+
+// value rounded to the nearest float; beyond the float range, infinity with
+// its sign.
+float toFloat(double value) noexcept;
+
+}  // namespace velmo_lists

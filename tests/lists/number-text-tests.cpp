@@ -1,0 +1,201 @@
+// Numbers in list texts, read and written the same way in both flavours and
+// whatever decimal point the process locale has: one table, run in the "C"
+// locale and in a comma locale.
+#include "lists/number-text.h"
+#include "tests/lists/comma-locale.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace
+{
+using velmo_lists::appendNumber;
+using velmo_lists::readNumber;
+using velmo_lists::toFloat;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+struct ReadCase
+{
+    std::u16string text;
+    double expected;  // NaN: any NaN with the sign of expected
+};
+
+const ReadCase readCases[] = {
+    // Decimal numbers and where reading stops.
+    {u"0.25 left", 0.25},
+    {u"-1.25", -1.25},
+    {u"+3", 3.0},
+    {u".5", 0.5},
+    {u"5.", 5.0},
+    {u"00012", 12.0},
+    {u"1,5", 1.0},
+    {u"1 000", 1.0},
+    {u"2.5e-3x", 0.0025},
+    {u"1E+2", 100.0},
+    {u"1e", 1.0},
+    {u"1e+", 1.0},
+    {u"7.5e-1 ", 0.75},
+    {u"12345.678", 12345.678},
+    {u"0.1000000000000000055511151231257827021181583404541015625", 0.1},
+    // Leading white space, and no number at all.
+    {u" \t\n\v\f\r7", 7.0},
+    {u"", 0.0},
+    {u"abc", 0.0},
+    {u".", 0.0},
+    {u"+", 0.0},
+    {u"-", 0.0},
+    {u"+-1", 0.0},
+    {u"--1", 0.0},
+    {u"- 1", 0.0},
+    {u"e5", 0.0},
+    {u"\u00A05", 0.0},   // no-break space is no white space here
+    {u"\uFF15", 0.0},    // fullwidth digit five
+    {u"5\uFF15", 5.0},
+    {u"-0", -0.0},
+    // Infinity and not-a-number, any letter case.
+    {u"inf", inf},
+    {u"-Infinity", -inf},
+    {u"INFINITY", inf},
+    {u"infinit", inf},
+    {u"iNf5", inf},
+    {u"nan", nan},
+    {u"NaN", nan},
+    {u"-nan", -nan},
+    {u"nan(123)", nan},
+    {u"in", 0.0},
+    // Hexadecimal.
+    {u"0x1p3", 8.0},
+    {u"0X1.8P1", 3.0},
+    {u"-0x10", -16.0},
+    {u"0x.8", 0.5},
+    {u"0x1P-1074", 4.9406564584124654e-324},
+    {u"0x", 0.0},
+    {u"0xg", 0.0},
+    {u"0x-1", 0.0},
+    {u"0xinf", 0.0},
+    {u"0x.p1", 0.0},
+    // Beyond the double range: infinity with the sign, or zero.
+    {u"1e400", inf},
+    {u"-1e400", -inf},
+    {u"1e-400", 0.0},
+    {u"-1e-400", -0.0},
+    {u"0.0001e-320", 0.0},
+    {u"1e99999999999999999999", inf},
+    {u"0x1p2000", inf},
+    {u"-0x1p2000", -inf},
+    {u"0x1p-2000", 0.0},
+    {u"1.7976931348623157e308", 1.7976931348623157e308},
+    {u"1.8e308", inf},
+    {u"4.9406564584124654e-324", 4.9406564584124654e-324},
+    {u"1" + std::u16string(400, u'0'), inf},
+    {u"0." + std::u16string(400, u'0') + u"1", 0.0},
+};
+
+struct WriteCase
+{
+    float value;
+    std::u16string expected;
+};
+
+const WriteCase writeCases[] = {
+    {0.5f, u"0.5000"},
+    {3.0f, u"3.0000"},
+    {-1.25f, u"-1.2500"},
+    {0.00001f, u"0.0000"},
+    {-0.00001f, u"-0.0000"},
+    {0.0f, u"0.0000"},
+    {-0.0f, u"-0.0000"},
+    {12345.678f, u"12345.6777"},
+    {0.12345f, u"0.1235"},      // 0.123450003... as a float
+    {0.00005f, u"0.0000"},      // 4.99999987e-05 as a float: below the half
+    {0.00015f, u"0.0002"},      // 1.50000007e-04 as a float: above the half
+    {1e10f, u"10000000000.0000"},
+    {std::numeric_limits<float>::max(), u"340282346638528859811704183484516925440.0000"},
+    {std::numeric_limits<float>::infinity(), u"inf"},
+    {-std::numeric_limits<float>::infinity(), u"-inf"},
+    {std::numeric_limits<float>::quiet_NaN(), u"nan"},
+    {-std::numeric_limits<float>::quiet_NaN(), u"nan"},
+};
+
+std::string narrow(const std::u16string& text)
+{
+    std::string out;
+    for (const char16_t unit : text)
+        out += unit < 0x80 ? static_cast<char>(unit) : '?';
+    return out;
+}
+
+void expectSame(double actual, double expected)
+{
+    if (std::isnan(expected))
+    {
+        EXPECT_TRUE(std::isnan(actual)) << actual;
+        EXPECT_EQ(std::signbit(actual), std::signbit(expected));
+        return;
+    }
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(std::signbit(actual), std::signbit(expected)) << actual;
+}
+
+void checkReadTable()
+{
+    for (const ReadCase& c : readCases)
+    {
+        SCOPED_TRACE("'" + narrow(c.text) + "'");
+        expectSame(readNumber(c.text), c.expected);
+    }
+}
+
+void checkWriteTable()
+{
+    for (const WriteCase& c : writeCases)
+    {
+        std::u16string out = u"x";
+        appendNumber(out, c.value);
+        EXPECT_EQ(narrow(out), "x" + narrow(c.expected)) << c.value;
+    }
+}
+
+TEST(NumberText, ReadsTheTableInTheCLocale)
+{
+    checkReadTable();
+}
+
+TEST(NumberText, WritesTheTableInTheCLocale)
+{
+    checkWriteTable();
+}
+
+TEST(NumberText, ReadsAndWritesTheTableInACommaLocale)
+{
+    velmo_test::CLocaleAtExit restore;
+    const std::string locale = velmo_test::setCommaLocale();
+    if (locale.empty())
+        GTEST_SKIP() << "no locale with a comma as decimal point can be set on this system";
+    SCOPED_TRACE("locale " + locale);
+    checkReadTable();
+    checkWriteTable();
+}
+
+TEST(NumberText, RoundsToTheNearestFloatAndOverflowsToInfinity)
+{
+    constexpr float floatMax = std::numeric_limits<float>::max();
+    EXPECT_EQ(toFloat(0.1), 0.1f);
+    EXPECT_EQ(toFloat(12345.678), 12345.678f);
+    EXPECT_EQ(toFloat(3.4028235e38), floatMax);
+    EXPECT_EQ(toFloat(0x1.fffffefffffffp127), floatMax);  // just below halfway to 2^128
+    EXPECT_EQ(toFloat(0x1.ffffffp127), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(toFloat(1e39), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(toFloat(-1e39), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(toFloat(1e-50), 0.0f);
+    EXPECT_TRUE(std::signbit(toFloat(-1e-50)));
+    EXPECT_TRUE(std::isnan(toFloat(nan)));
+    EXPECT_TRUE(std::signbit(toFloat(-nan)));
+}
+
+}  // namespace
