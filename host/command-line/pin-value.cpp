@@ -76,7 +76,8 @@ void appendEscape(std::string& out, uint32_t unit)
 std::vector<uint8_t> bytesOf(const void* value, size_t size)
 {
     std::vector<uint8_t> bytes(size);
-    std::memcpy(bytes.data(), value, size);
+    if (size > 0)  // an empty vector's data() may be null
+        std::memcpy(bytes.data(), value, size);
     return bytes;
 }
 

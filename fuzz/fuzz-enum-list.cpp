@@ -1,0 +1,74 @@
+// EnumListIterator over any extension list text: it counts and walks the items
+// without reading out of bounds; a count of 0 means no item, indices run 0,
+// 1, 2 ..., list items are trimmed, range items are their ids in decimal,
+// ascending by one, as many as counted.
+#include "text-file/enum-list-iterator.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+bool isSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // Byte-wide text most of the time (the likely characters), UTF-16 otherwise.
+    std::u16string text;
+    if (size > 0 && data[0] % 4 == 0)
+    {
+        text.resize((size - 1) / 2);
+        if (!text.empty())
+            std::memcpy(text.data(), data + 1, text.size() * 2);
+    }
+    else
+    {
+        for (size_t i = size > 0 ? 1 : 0; i < size; ++i)
+            text.push_back(static_cast<char16_t>(data[i]));
+    }
+
+    velmo_text_file::EnumListIterator items(text);
+    const int32_t count = items.count();
+    require(count >= 0);
+    const bool isRange = text.rfind(u"range", 0) == 0;
+    items.first();
+    if (count == 0)
+        require(items.atEnd());
+    else if (!isRange)
+        require(!items.atEnd());  // a range whose last id is below its first counts but has no item
+    int32_t index = 0;
+    int32_t previousId = 0;
+    // Huge ranges are walked only so far: the bound keeps each input fast.
+    for (; !items.atEnd() && index < 5000; items.next(), ++index)
+    {
+        require(items.itemIndex() == index);
+        const std::u16string& item = items.itemText();
+        if (isRange)
+        {
+            const std::string digits = std::to_string(items.itemId());
+            require(item == std::u16string(digits.begin(), digits.end()));
+            if (index > 0)
+                require(items.itemId() == previousId + 1);
+        }
+        else if (!item.empty())
+        {
+            require(!isSpace(item.front()) && !isSpace(item.back()));
+        }
+        previousId = items.itemId();
+    }
+    if (isRange && items.atEnd() && index > 0)
+        require(index == count);
+    return 0;
+}

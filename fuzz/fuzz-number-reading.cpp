@@ -1,0 +1,120 @@
+// The number reading of Animations to List: any text reads without fault, and
+// a plain decimal, infinity or not-a-number reads exactly as the standard
+// library's from_chars reads it (both round correctly); the list's own number
+// form reads back within its rounding.
+#include "lists/number-text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+bool isSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+// What from_chars reads from text (ASCII only; white space and a sign first);
+// false when the text is hexadecimal or not plain ASCII up to where reading stops.
+bool referenceRead(std::u16string_view text, double& value)
+{
+    size_t i = 0;
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    std::string ascii;
+    for (; i < text.size() && text[i] < 0x80; ++i)
+        ascii.push_back(static_cast<char>(text[i]));
+    if (i < text.size() && ascii.empty())
+        ascii.push_back('#');  // a non-ASCII unit stops the number at once
+    if (ascii.size() >= 2 && ascii[0] == '0' && (ascii[1] == 'x' || ascii[1] == 'X'))
+        return false;
+    if (!ascii.empty() && (ascii[0] == '+' || ascii[0] == '-'))
+    {
+        value = 0;  // a second sign: no number
+        return true;
+    }
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), parsed);
+    if (end == ascii.data())
+    {
+        value = 0;
+        return true;
+    }
+    if (i < text.size() && end == ascii.data() + ascii.size())
+        return false;  // the number ran up to a non-ASCII unit: no reference
+    if (error == std::errc::result_out_of_range)
+    {
+        // from_chars leaves the value; the C runtime gives infinity or zero.
+        const std::string_view digits(ascii.data(), static_cast<size_t>(end - ascii.data()));
+        const size_t e = digits.find_first_of("eE");
+        const bool tiny = e != std::string_view::npos && digits.find('-', e) != std::string_view::npos;
+        parsed = tiny ? 0.0 : HUGE_VAL;
+    }
+    value = negative ? -parsed : parsed;
+    return true;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    std::u16string text;
+    if (data[0] % 4 == 0)
+    {
+        text.resize((size - 1) / 2);
+        if (!text.empty())
+            std::memcpy(text.data(), data + 1, text.size() * 2);
+    }
+    else
+    {
+        for (size_t i = 1; i < size; ++i)
+            text.push_back(static_cast<char16_t>(data[i]));
+    }
+
+    const double read = velmo_lists::readNumber(text);
+    double expected = 0;
+    if (referenceRead(text, expected))
+    {
+        if (std::isnan(expected))
+            require(std::isnan(read));
+        else if (expected == 0 || std::fabs(expected) < 1e-300)
+            require(read == 0 || std::fabs(read) < 1e-300);  // underflow: zero or a denormal
+        else
+            require(read == expected);
+    }
+    const float asFloat = velmo_lists::toFloat(read);
+    if (std::isfinite(read) && std::fabs(read) > 3.5e38)
+        require(std::isinf(asFloat));
+
+    // The list's own form of a float reads back within half a unit of its
+    // fourth decimal.
+    if (size >= 5)
+    {
+        float value;
+        std::memcpy(&value, data + 1, 4);
+        std::u16string written;
+        velmo_lists::appendNumber(written, value);
+        const double back = velmo_lists::readNumber(written);
+        if (std::isnan(value))
+            require(std::isnan(back));
+        else if (std::isinf(value))
+            require(back == static_cast<double>(value));
+        else
+            require(std::fabs(back - static_cast<double>(value)) <= 0.00005 + std::fabs(static_cast<double>(value)) * 1e-15);
+    }
+    return 0;
+}

@@ -1,0 +1,86 @@
+// The text file reading: decoding any bytes gives characters up to U+00FF and
+// stops at 0x1A; block-wise decoding with a cut anywhere gives the same text;
+// writing the text back gives the bytes read, lone line feeds as CR LF; and
+// loadTextFile on a file of those bytes (sometimes behind a full read block, so
+// that the cut falls inside them) gives the same text.
+#include "text-file/text-file-format.h"
+#include "text-file/text-file-io.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace
+{
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// The bytes a file written from the decoded text holds: up to 0x1A, each line
+// feed not preceded by a carriage return given one.
+std::string expectedRewrite(std::string_view bytes)
+{
+    std::string out;
+    for (size_t i = 0; i < bytes.size() && bytes[i] != '\x1A'; ++i)
+    {
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+            out.push_back('\r');
+        out.push_back(bytes[i]);
+    }
+    return out;
+}
+
+const std::filesystem::path& scratchFile()
+{
+    static const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("velmo-fuzz-text-file-" + std::to_string(::getpid()) + ".txt");
+    return path;
+}
+
+constexpr size_t readBlock = 256 * 1024;  // loadTextFile's read size
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const uint8_t control = data[0];
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    const std::u16string text = velmo_text_file::decodeText(bytes);
+    for (const char16_t c : text)
+        require(c <= 0xFF);
+    require(velmo_text_file::encodeText(text) == expectedRewrite(bytes));
+
+    const size_t cut = bytes.empty() ? 0 : control % (bytes.size() + 1);
+    velmo_text_file::TextDecoder decoder;
+    std::u16string pieces;
+    if (decoder.decode(bytes.substr(0, cut), pieces))
+        decoder.decode(bytes.substr(cut), pieces);
+    decoder.finish(pieces);
+    require(pieces == text);
+
+    // One input in eight goes through a real file, one in 128 behind a whole
+    // block of filler so that the reader's block boundary falls inside it.
+    if (control % 8 == 0)
+    {
+        const bool padded = control % 128 == 0;
+        const std::string filler = padded ? std::string(readBlock - 1, 'x') : std::string();
+        {
+            std::ofstream file(scratchFile(), std::ios::binary | std::ios::trunc);
+            file << filler << bytes;
+        }
+        const std::u8string path = scratchFile().u8string();
+        const auto loaded = velmo_text_file::loadTextFile(std::string_view(reinterpret_cast<const char*>(path.data()), path.size()));
+        require(loaded.has_value());
+        require(*loaded == std::u16string(filler.begin(), filler.end()) + text);
+    }
+    return 0;
+}
