@@ -140,11 +140,14 @@ TEST_P(DescribedModules, EveryDescribedPinTakesItsTypeAndEverySendFitsTheDescrip
             {
                 if (pin.repeats || pin.direction == PinDirection::In)
                     continue;
-                session.host.transmissions.clear();
+                const size_t before = session.host.transmissions.size();
                 session.play(notifyEvent(pin.id));
                 for (const ScriptEvent& set : given)
                 {
-                    const auto sent = session.host.sentOn(set.pinId);
+                    std::vector<velmo_host::Transmission> sent;
+                    for (size_t t = before; t < session.host.transmissions.size(); ++t)
+                        if (session.host.transmissions[t].pinId == set.pinId)
+                            sent.push_back(session.host.transmissions[t]);
                     ASSERT_EQ(sent.size(), 1u) << "pin " << set.pinId << " not handed back after notifying pin " << pin.id;
                     EXPECT_EQ(sent.front().bytes, set.bytes)
                         << "pin " << set.pinId << " handed back "
