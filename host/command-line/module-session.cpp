@@ -105,6 +105,13 @@ void ModuleSession::completePendingDialogs()
 
 void ModuleSession::report()
 {
+    if (!sink)  // nobody reads the lines: only note how far the records go
+    {
+        reportedDialogs = host.dialogs.created.size();
+        reportedLocates = host.locateRequests.size();
+        reportedTransmissions = host.transmissions.size();
+        return;
+    }
     auto text = [](const std::string& utf8) {
         try
         {

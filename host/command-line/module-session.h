@@ -24,7 +24,8 @@ public:
     using LineSink = std::function<void(const std::string&)>;
 
     // Creates the module with createInstance2 and binds it (setHost,
-    // initialize). On failure module() is null and error() says why.
+    // initialize). On failure module() is null and error() says why. An empty
+    // sink reports nothing.
     ModuleSession(gmpi::IMpFactory2& factory, const ModuleDescription& description, LineSink sink);
     ModuleSession(const ModuleSession&) = delete;
     ModuleSession& operator=(const ModuleSession&) = delete;

@@ -88,7 +88,7 @@ std::vector<uint8_t> randomItem(RandomRun& run, bool numbers)
     static const char16_t* const pieces[] = {u"a", u"b", u"x, y", u"p; q", u",", u";", u" ", u", ", u"; ", u"\u00e9",
                                              u"\u20ac", u"\xD800", u"", u"long text"};
     std::u16string text;
-    const int count = run.chance(2) ? run.pick(100, 600) : run.pick(0, 4);
+    const int count = run.chance(1) ? run.pick(100, 600) : run.pick(0, 4);
     for (int i = 0; i < count; ++i)
         text += pieces[run.pick(0, 13)];
     return textBytes(text);
@@ -157,9 +157,11 @@ TEST_P(ListRandomEvents, TenThousandEventsKeepTheListAndTheItemsInStep)
             if (run.chance(10))
                 pinId = run.pick(9, 40);
             else if (run.chance(1))
-                pinId = run.chance(50) ? 1000 : INT32_MAX;
+                pinId = run.chance(30) ? 200 : INT32_MAX;
             std::vector<uint8_t> bytes = randomItem(run, listModule.numbers);
-            const int32_t size = randomSize(run, bytes);
+            const int32_t size = run.chance(2) ? 0 : randomSize(run, bytes);
+            if (size == 0 && run.chance(50))
+                bytes.clear();  // an empty value, passed as a null pointer
             event = setPinEvent(pinId, bytes, size);
             // A list that could not be sent (INT32_MAX items) is refused whole.
             if (size >= 0 && pinId != INT32_MAX)
@@ -253,8 +255,10 @@ TEST_P(ListRandomEvents, TenThousandEventsKeepTheListAndTheItemsInStep)
             view.sent(t);
         if (expect == Expect::Cut)
             view.cutDone();
+        // Other events that sent nothing changed neither side.
+        const bool mayChange = expect == Expect::Item || expect == Expect::Cut || !sent.empty();
         std::string why;
-        if (fault.empty() && view.mustMatch() && !view.listMatchesItems(why))
+        if (fault.empty() && mayChange && view.mustMatch() && !view.listMatchesItems(why))
             fault = why;
         if (!fault.empty())
         {

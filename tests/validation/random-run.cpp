@@ -22,7 +22,7 @@ RandomRun::RandomRun(ValidatedLibrary& library, const std::string& moduleId, uin
         return;
     }
     moduleSession = std::make_unique<velmo_host::ModuleSession>(*library.factory, *description,
-                                                                [](const std::string&) {});
+                                                                velmo_host::ModuleSession::LineSink());
     if (moduleSession->module() == nullptr)
     {
         ADD_FAILURE() << moduleSession->error();
