@@ -4,6 +4,7 @@
 #include "framework/gui-pin-callback.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -110,7 +111,8 @@ public:
     // the new value is sent; an equal text changes and sends nothing.
     void exchangeValue(std::u16string& text) noexcept
     {
-        if (text == value)
+        if (text.size() == value.size()
+            && (text.empty() || std::memcmp(text.data(), value.data(), text.size() * sizeof(char16_t)) == 0))
             return;
         value.swap(text);
         sendValue();

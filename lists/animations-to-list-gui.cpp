@@ -5,34 +5,53 @@
 #include "lists/number-text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace
 {
 // 'inf' and 'nan' are the shortest numbers written.
 constexpr size_t shortestNumberUnits = 3;
-// What '0.0000, ' takes, to reserve the list before it is written.
-constexpr size_t typicalNumberUnits = 8;
+// Numbers are written as ASCII in chunks of about this many characters, each
+// then widened into the list in one go.
+constexpr size_t chunkChars = 4096;
 
 // Writes the count numbers valueAt(0) ... valueAt(count - 1) into out, with
-// separator between them. out is scratch: on std::length_error or
-// std::bad_alloc its content is lost.
+// separator (ASCII) between them. out keeps its storage and is written over
+// in place. out is scratch: on std::length_error or std::bad_alloc its content
+// is lost.
 template <class ValueAt>
 void joinNumbers(std::u16string& out, size_t count, std::u16string_view separator, ValueAt&& valueAt)
 {
-    out.clear();
-    if (count == 0)
-        return;
-    velmo_lists::requireListFits(count * shortestNumberUnits + (count - 1) * separator.size());
-    out.reserve(std::min(count * typicalNumberUnits, velmo_lists::maxListUnits));
-    velmo_lists::appendNumber(out, valueAt(0));
-    for (size_t i = 1; i < count; ++i)
+    velmo_lists::requireListFits(count * shortestNumberUnits + (count > 0 ? count - 1 : 0) * separator.size());
+    std::array<char, chunkChars + velmo_lists::maxNumberChars + 8> chunk;
+    size_t written = 0;
+    const auto flush = [&](const char* end) {
+        const char* const begin = chunk.data();
+        const size_t n = static_cast<size_t>(end - begin);
+        velmo_lists::requireListFits(written + n);
+        if (written + n > out.size())
+            out.resize(written + n);
+        std::copy(begin, end, out.begin() + static_cast<std::ptrdiff_t>(written));
+        written += n;
+    };
+    char* at = chunk.data();
+    for (size_t i = 0; i < count; ++i)
     {
-        out.append(separator);
-        velmo_lists::appendNumber(out, valueAt(i));
-        if (out.size() > velmo_lists::maxListUnits)
-            velmo_lists::requireListFits(out.size());
+        if (i > 0)
+        {
+            for (const char16_t unit : separator)
+                *at++ = static_cast<char>(unit);
+        }
+        at = velmo_lists::writeNumber(at, valueAt(i));
+        if (static_cast<size_t>(at - chunk.data()) >= chunkChars)
+        {
+            flush(at);
+            at = chunk.data();
+        }
     }
+    flush(at);
+    out.resize(written);
 }
 }  // namespace
 
@@ -50,7 +69,8 @@ int32_t AnimationsToListGui::setPin(int32_t pinId, int32_t voice, int32_t size, 
         if (size < 0 || (size > 0 && data == nullptr))
             return gmpi::ResultFail;
         float value = 0.0f;
-        std::memcpy(&value, data, std::min<size_t>(static_cast<size_t>(size), sizeof value));
+        if (size > 0)
+            std::memcpy(&value, data, std::min<size_t>(static_cast<size_t>(size), sizeof value));
         const size_t k = static_cast<size_t>(pinId) - 1;
         const size_t count = std::max(values.size(), k + 1);
         joinNumbers(joined, count, separator,

@@ -5,10 +5,9 @@
 namespace velmo_lists
 {
 
-void requireListFits(size_t units)
+void failListTooLong()
 {
-    if (units > maxListUnits)
-        throw std::length_error("list text too long for a text pin");
+    throw std::length_error("list text too long for a text pin");
 }
 
 }  // namespace velmo_lists

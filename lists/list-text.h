@@ -1,6 +1,7 @@
 // The join and the cut of a list text, shared by the list modules.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,8 +14,15 @@ namespace velmo_lists
 // fit in a signed 32-bit integer.
 inline constexpr size_t maxListUnits = INT32_MAX / 2;
 
+// Throws std::length_error.
+[[noreturn]] void failListTooLong();
+
 // Throws std::length_error when a list of units code units could not be sent.
-void requireListFits(size_t units);
+inline void requireListFits(size_t units)
+{
+    if (units > maxListUnits)
+        failListTooLong();
+}
 
 // Writes the count texts itemAt(0) ... itemAt(count - 1) (each convertible to
 // std::u16string_view) into out, separator between two of them and none after
@@ -23,9 +31,11 @@ void requireListFits(size_t units);
 template <class ItemAt>
 void joinTexts(std::u16string& out, size_t count, std::u16string_view separator, ItemAt&& itemAt)
 {
-    out.clear();
     if (count == 0)
+    {
+        out.clear();
         return;
+    }
     size_t units = (count - 1) * separator.size();
     requireListFits(units);
     for (size_t i = 0; i < count; ++i)
@@ -33,12 +43,20 @@ void joinTexts(std::u16string& out, size_t count, std::u16string_view separator,
         units += std::u16string_view(itemAt(i)).size();
         requireListFits(units);
     }
-    out.reserve(units);
-    out.append(itemAt(0));
-    for (size_t i = 1; i < count; ++i)
+    // Sized in place: a list as long as the text out held before (the usual
+    // case, out being the pin's previous value) is written over without any
+    // filling or allocation.
+    out.resize(units);
+    char16_t* at = out.data();
+    for (size_t i = 0; i < count; ++i)
     {
-        out.append(separator);
-        out.append(itemAt(i));
+        if (i > 0)
+        {
+            for (const char16_t unit : separator)
+                *at++ = unit;
+        }
+        const std::u16string_view item(itemAt(i));
+        at = std::copy(item.begin(), item.end(), at);
     }
 }
 

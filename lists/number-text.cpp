@@ -111,19 +111,19 @@ std::optional<double> readMagnitude(std::string_view text)
 }
 }  // namespace
 
+char* writeNumber(char* at, float value) noexcept
+{
+    if (std::isnan(value))
+        return std::copy_n("nan", 3, at);
+    return std::to_chars(at, at + maxNumberChars, static_cast<double>(value), std::chars_format::fixed, 4).ptr;
+}
+
 void appendNumber(std::u16string& out, float value)
 {
-    std::array<char, 64> digits;  // the longest float in fixed notation takes 45
-    std::string_view written = "nan";
-    if (!std::isnan(value))
-    {
-        const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<double>(value),
-                                          std::chars_format::fixed, 4);
-        written = std::string_view(digits.data(), static_cast<size_t>(result.ptr - digits.data()));
-    }
-    const size_t at = out.size();
-    out.resize(at + written.size());
-    std::copy(written.begin(), written.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+    std::array<char, maxNumberChars> digits;
+    const char* const begin = digits.data();
+    const char* const end = writeNumber(digits.data(), value);
+    out.append(begin, end);
 }
 
 double readNumber(std::u16string_view text)

@@ -2,11 +2,20 @@
 // whatever the process locale; '.' is always the decimal point.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace velmo_lists
 {
+
+// The most characters writeNumber writes: a sign, 39 digits, the point and
+// four decimals.
+inline constexpr size_t maxNumberChars = 48;
+
+// Writes value as appendNumber does, as ASCII characters from at on (room for
+// maxNumberChars needed); returns the end of what it wrote.
+char* writeNumber(char* at, float value) noexcept;
 
 // Appends value widened to double, in fixed-point notation with four digits
 // after the point, correctly rounded: '0.5000', '-1.2500', '12345.6777' (for

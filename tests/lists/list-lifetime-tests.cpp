@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -15,9 +17,11 @@ namespace
 {
 using namespace velmo_test;
 
-// A module left behind by a library unloaded under it: kept reachable, since
-// its code is gone and nothing can release it.
-std::vector<void*> abandonedModules;
+// Modules left behind by a library unloaded under them: their code is gone
+// and nothing can release them. Kept reachable in plain storage, which no
+// destructor clears before the leak check at exit.
+void* abandonedModules[8];
+size_t abandonedCount = 0;
 
 bool libraryIsLoaded(const std::string& path)
 {
@@ -65,7 +69,8 @@ TEST_P(ListLifetime, ModuleDestroyedWithItsLateSendPendingGetsNoTick)
 TEST_P(ListLifetime, LibraryUnloadedWhileAModuleWaitsKillsItsTimer)
 {
     ListModule module = waitingModule();
-    abandonedModules.push_back(module.get());
+    ASSERT_LT(abandonedCount, std::size(abandonedModules));
+    abandonedModules[abandonedCount++] = module.get();
     alive.clear();  // unreleasable once its code is gone
     const size_t mark = host.transmissions.size();
     library.unload();

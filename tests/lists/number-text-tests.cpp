@@ -122,11 +122,13 @@ const WriteCase writeCases[] = {
     {-std::numeric_limits<float>::quiet_NaN(), u"nan"},
 };
 
+// The text for failure messages, between quotes.
 std::string narrow(const std::u16string& text)
 {
-    std::string out;
+    std::string out = "'";
     for (const char16_t unit : text)
         out += unit < 0x80 ? static_cast<char>(unit) : '?';
+    out += '\'';
     return out;
 }
 
@@ -146,7 +148,7 @@ void checkReadTable()
 {
     for (const ReadCase& c : readCases)
     {
-        SCOPED_TRACE("'" + narrow(c.text) + "'");
+        SCOPED_TRACE(narrow(c.text));
         expectSame(readNumber(c.text), c.expected);
     }
 }
@@ -155,9 +157,11 @@ void checkWriteTable()
 {
     for (const WriteCase& c : writeCases)
     {
-        std::u16string out = u"x";
+        std::u16string out = u"x";  // appended to, not replaced
         appendNumber(out, c.value);
-        EXPECT_EQ(narrow(out), "x" + narrow(c.expected)) << c.value;
+        std::u16string expected = u"x";
+        expected += c.expected;
+        EXPECT_EQ(narrow(out), narrow(expected)) << c.value;
     }
 }
 

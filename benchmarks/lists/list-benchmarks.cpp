@@ -1,0 +1,210 @@
+// Each figure is measured twice in one run: "<Figure>/Baseline", plain code
+// doing the work, and "<Figure>/Velmo", the module doing it in one host call.
+// scripts/bench prints Velmo / Baseline.
+#include "lists/animations-to-list-gui.h"
+#include "lists/text-list-gui.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr size_t itemCount = 2000;
+constexpr size_t itemUnits = 16;
+constexpr std::u16string_view separator = u", ";
+
+// A host that takes every value and does nothing with it.
+class DiscardingHost final : public gmpi::IMpGuiHost
+{
+public:
+    int32_t queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept override
+    {
+        *returnInterface = iid == gmpi::iidMpGuiHost ? static_cast<gmpi::IMpGuiHost*>(this) : nullptr;
+        return *returnInterface != nullptr ? gmpi::ResultOk : gmpi::ResultNotSupported;
+    }
+    int32_t addRef() noexcept override { return 1; }
+    int32_t release() noexcept override { return 1; }
+    int32_t transmitPin(int32_t, int32_t, const void* data, int32_t) noexcept override
+    {
+        benchmark::DoNotOptimize(data);
+        return gmpi::ResultOk;
+    }
+    int32_t unusedSlot4() noexcept override { return gmpi::ResultFail; }
+    int32_t unusedSlot5() noexcept override { return gmpi::ResultFail; }
+    int32_t unusedSlot6() noexcept override { return gmpi::ResultFail; }
+    int32_t unusedSlot7() noexcept override { return gmpi::ResultFail; }
+    int32_t unusedSlot8() noexcept override { return gmpi::ResultFail; }
+    int32_t unusedSlot9() noexcept override { return gmpi::ResultFail; }
+    int32_t locateFile(const char*, const char*, gmpi::IString*) noexcept override { return gmpi::ResultFail; }
+};
+
+DiscardingHost host;
+
+// 2,000 texts of 16 code units: "item 0000 ......" with the number in them.
+std::vector<std::u16string> makeItems()
+{
+    std::vector<std::u16string> items;
+    for (size_t i = 0; i < itemCount; ++i)
+    {
+        std::u16string item = u"item ";
+        const std::string digits = std::to_string(10000 + i).substr(1);
+        item.append(digits.begin(), digits.end());
+        item.resize(itemUnits, u'.');
+        items.push_back(item);
+    }
+    return items;
+}
+
+std::vector<float> makeNumbers()
+{
+    std::vector<float> numbers;
+    for (size_t i = 0; i < itemCount; ++i)
+        numbers.push_back(static_cast<float>(i) * 0.37f - 100.0f);
+    return numbers;
+}
+
+std::u16string joined(const std::vector<std::u16string>& items)
+{
+    std::u16string text;
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (i > 0)
+            text.append(separator);
+        text.append(items[i]);
+    }
+    return text;
+}
+
+int32_t setText(gmpi::IMpUserInterface2& module, int32_t pinId, const std::u16string& text)
+{
+    return module.setPin(pinId, 0, static_cast<int32_t>(text.size() * 2), text.data());
+}
+
+// --- Texts to List: one item set, the whole list rebuilt.
+
+void textsSetItemBaseline(benchmark::State& state)
+{
+    std::vector<std::u16string> items = makeItems();
+    size_t round = 0;
+    for (auto _ : state)
+    {
+        items[1000][0] = (round++ & 1) != 0 ? u'I' : u'i';
+        size_t units = (items.size() - 1) * separator.size();
+        for (const std::u16string& item : items)
+            units += item.size();
+        std::u16string text;
+        text.reserve(units);
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            if (i > 0)
+                text.append(separator);
+            text.append(items[i]);
+        }
+        benchmark::DoNotOptimize(text.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void textsSetItemVelmo(benchmark::State& state)
+{
+    const std::vector<std::u16string> items = makeItems();
+    auto* module = new TextsToListGui();
+    module->setHost(&host);
+    for (size_t i = 0; i < items.size(); ++i)
+        setText(*module, static_cast<int32_t>(i + 1), items[i]);
+    std::u16string variants[2] = {items[1000], items[1000]};
+    variants[0][0] = u'I';
+    size_t round = 0;
+    for (auto _ : state)
+        setText(*module, 1001, variants[round++ & 1]);  // changes the list every time
+    module->release();
+}
+
+// --- Animations to List: one input set, every number written anew.
+
+void animationsSetInputBaseline(benchmark::State& state)
+{
+    std::vector<float> numbers = makeNumbers();
+    std::vector<char> buffer(itemCount * 64);
+    size_t round = 0;
+    for (auto _ : state)
+    {
+        numbers[1000] = (round++ & 1) != 0 ? 1.5f : 2.5f;
+        char* out = buffer.data();
+        char* const end = buffer.data() + buffer.size();
+        for (size_t i = 0; i < numbers.size(); ++i)
+        {
+            if (i > 0)
+            {
+                *out++ = ',';
+                *out++ = ' ';
+            }
+            out = std::to_chars(out, end, static_cast<double>(numbers[i]), std::chars_format::fixed, 4).ptr;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+}
+
+void animationsSetInputVelmo(benchmark::State& state)
+{
+    const std::vector<float> numbers = makeNumbers();
+    auto* module = new AnimationsToListGui();
+    module->setHost(&host);
+    for (size_t i = 0; i < numbers.size(); ++i)
+        module->setPin(static_cast<int32_t>(i + 1), 0, sizeof(float), &numbers[i]);
+    const float variants[2] = {1.5f, 2.5f};
+    size_t round = 0;
+    for (auto _ : state)
+        module->setPin(1001, 0, sizeof(float), &variants[round++ & 1]);
+    module->release();
+}
+
+// --- Texts to List: the list notified and cut into the items.
+
+void textsCutBaseline(benchmark::State& state)
+{
+    const std::u16string text = joined(makeItems());
+    std::vector<std::u16string> pieces(itemCount);
+    for (auto _ : state)
+    {
+        std::u16string_view rest = text;
+        for (std::u16string& piece : pieces)
+        {
+            const size_t at = rest.find(separator);
+            piece.assign(rest.substr(0, at));
+            rest.remove_prefix(at == std::u16string_view::npos ? rest.size() : at + separator.size());
+        }
+        benchmark::DoNotOptimize(pieces.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void textsCutVelmo(benchmark::State& state)
+{
+    const std::vector<std::u16string> items = makeItems();
+    auto* module = new TextsToListGui();
+    module->setHost(&host);
+    for (size_t i = 0; i < items.size(); ++i)
+        setText(*module, static_cast<int32_t>(i + 1), items[i]);
+    setText(*module, 0, joined(items));
+    for (auto _ : state)
+        module->notifyPin(0, 0);
+    module->release();
+}
+
+const bool registered = [] {
+    benchmark::RegisterBenchmark("TextsToListSetItem/Baseline", textsSetItemBaseline);
+    benchmark::RegisterBenchmark("TextsToListSetItem/Velmo", textsSetItemVelmo);
+    benchmark::RegisterBenchmark("AnimationsToListSetInput/Baseline", animationsSetInputBaseline);
+    benchmark::RegisterBenchmark("AnimationsToListSetInput/Velmo", animationsSetInputVelmo);
+    benchmark::RegisterBenchmark("TextsToListCut/Baseline", textsCutBaseline);
+    benchmark::RegisterBenchmark("TextsToListCut/Velmo", textsCutVelmo);
+    return true;
+}();
+
+}  // namespace
