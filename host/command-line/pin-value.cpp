@@ -301,8 +301,8 @@ std::string describePinValue(PinType type, const uint8_t* data, int32_t size)
     if (!sizeFitsType(type, size) || (size > 0 && data == nullptr))
     {
         const size_t shown = size > 0 && data != nullptr ? static_cast<size_t>(size) : 0;
-        return "bytes [" + hexBytes(data, shown) + "] (size " + std::to_string(size) + ", not a " +
-               std::string(pinTypeName(type)) + ")";
+        return "bytes [" + hexBytes(data, shown) + "] (size " + std::to_string(size) + ": no " +
+               std::string(pinTypeName(type)) + " has it)";
     }
     switch (type)
     {
