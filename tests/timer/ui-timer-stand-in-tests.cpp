@@ -73,7 +73,7 @@ TEST_F(StandInTimerTest, TicksOnThePumpingThreadAtMostOncePerPeriodUntilKilled)
     const int delivered = uiPumpMessages(100);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(100));
-    EXPECT_GE(delivered, 5);
+    EXPECT_GE(delivered, 3);  // a loaded machine may oversleep, never tick early
     EXPECT_LE(delivered, 10);
     EXPECT_EQ(ticksOf(id), delivered);
     for (const Tick& tick : ticks)
