@@ -1,7 +1,8 @@
 // The number reading of Animations to List: any text reads without fault, and
 // a plain decimal, infinity or not-a-number reads exactly as the standard
-// library's from_chars reads it (both round correctly); the list's own number
-// form reads back within its rounding.
+// library's from_chars reads it (both round correctly), beyond the double
+// range as strtod does; the list's own number form reads back within its
+// rounding.
 #include "lists/number-text.h"
 
 #include <charconv>
@@ -57,11 +58,9 @@ bool referenceRead(std::u16string_view text, double& value)
         return false;  // the number ran up to a non-ASCII unit: no reference
     if (error == std::errc::result_out_of_range)
     {
-        // from_chars leaves the value; the C runtime gives infinity or zero.
-        const std::string_view digits(ascii.data(), static_cast<size_t>(end - ascii.data()));
-        const size_t e = digits.find_first_of("eE");
-        const bool tiny = e != std::string_view::npos && digits.find('-', e) != std::string_view::npos;
-        parsed = tiny ? 0.0 : HUGE_VAL;
+        // from_chars leaves the value; the C runtime's strtod (in the "C"
+        // locale here) gives infinity or zero, or a denormal.
+        parsed = std::strtod(std::string(ascii.data(), static_cast<size_t>(end - ascii.data())).c_str(), nullptr);
     }
     value = negative ? -parsed : parsed;
     return true;
