@@ -18,6 +18,10 @@
 #include <iostream>
 #include <locale>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace velmo_validation
 {
 namespace
@@ -54,10 +58,22 @@ protected:
             ASSERT_FALSE(name.empty()) << "no comma-decimal locale on this machine";
             try
             {
-                std::locale::global(std::locale(name));
+                // glibc keeps a few bytes of a named locale loaded through
+                // $LOCPATH for good; that is not the modules' to answer for.
+#if defined(__SANITIZE_ADDRESS__)
+                __lsan_disable();
+#endif
+                const std::locale named(name);
+#if defined(__SANITIZE_ADDRESS__)
+                __lsan_enable();
+#endif
+                std::locale::global(named);
             }
             catch (const std::runtime_error&)
             {
+#if defined(__SANITIZE_ADDRESS__)
+                __lsan_enable();
+#endif
                 // The C++ library knows only the "C" locale here; the C one is set.
             }
             RecordProperty("locale", name);
