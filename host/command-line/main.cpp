@@ -9,6 +9,7 @@
 #include "host/command-line/script-event.h"
 #include "host/library-loader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -71,6 +72,13 @@ void printLine(const std::string& line)
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// text followed by blanks up to width characters (at least one blank).
+std::string padded(std::string text, size_t width)
+{
+    text.resize(std::max(width, text.size() + 1), ' ');
+    return text;
 }
 
 void printError(const std::string& message)
@@ -158,10 +166,8 @@ int listModules(const std::string& path)
                   (module.kindName.empty() ? "" : " " + module.kindName));
         for (const PinDescription& pin : module.pins)
         {
-            std::string id = std::to_string(pin.id) + (pin.repeats ? "+" : "");
-            std::string line = "  pin " + id + std::string(id.size() < 3 ? 3 - id.size() : 0, ' ') + " " +
-                               pin.name + std::string(pin.name.size() < 16 ? 16 - pin.name.size() : 0, ' ') + " " +
-                               std::string(pinTypeName(pin.type)) + std::string(6 - pinTypeName(pin.type).size(), ' ') +
+            std::string line = "  pin " + padded(std::to_string(pin.id) + (pin.repeats ? "+" : ""), 4) +
+                               padded(pin.name, 17) + padded(std::string(pinTypeName(pin.type)), 6) +
                                std::string(pinDirectionName(pin.direction));
             if (pin.repeats)
                 line += "  (repeats: pins " + std::to_string(pin.id) + ", " + std::to_string(pin.id + 1) + ", ...)";
