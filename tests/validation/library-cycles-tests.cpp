@@ -39,7 +39,7 @@ TEST_P(LibraryCycles, LoadsAndUnloadsAHundredTimes)
         ASSERT_EQ(ui->release(), 0) << "cycle " << cycle;
         library.unload();
     }
-    RecordProperty("loadCycles", loadCycles);
+    RecordProperty("loadCycles", std::to_string(loadCycles));
     std::cout << GetParam() << ": " << loadCycles << " load/unload cycles\n";
 }
 
@@ -77,7 +77,7 @@ TEST_P(LibraryCycles, CreatesBindsAndReleasesAThousandInstancesOfEachModule)
         EXPECT_GE(host.references, 1) << module.id << " released the host more often than it asked for it";
         EXPECT_TRUE(host.transmissions.empty()) << module.id << " sent values without being notified";
     }
-    RecordProperty("instances", instances);
+    RecordProperty("instances", std::to_string(instances));
     std::cout << GetParam() << ": " << instances << " instances created, bound and released\n";
 }
 

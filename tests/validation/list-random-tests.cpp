@@ -299,8 +299,8 @@ TEST_P(ListRandomEvents, TenThousandEventsKeepTheListAndTheItemsInStep)
         EXPECT_EQ(all.size(), before + 1) << "a second late send for one cut";
     }
     run.finish();
-    RecordProperty("events", static_cast<int>(run.eventsPlayed()));
-    RecordProperty("lateSends", lateSends);
+    RecordProperty("events", std::to_string(run.eventsPlayed()));  // as text: no digit grouping in any locale
+    RecordProperty("lateSends", std::to_string(lateSends));
     std::cout << listModule.id << ": " << run.eventsPlayed() << " random events played, " << lateSends
               << " late sends seen\n";
 }

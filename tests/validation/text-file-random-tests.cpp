@@ -139,7 +139,7 @@ TEST_F(TextFileRandomEvents, TenThousandEventsKeepTheInvariants)
             break;
     }
     run.finish();
-    RecordProperty("events", static_cast<int>(run.eventsPlayed()));
+    RecordProperty("events", std::to_string(run.eventsPlayed()));  // as text: no digit grouping in any locale
     std::cout << "Velmo-Text File: " << run.eventsPlayed() << " random events played\n";
 }
 
