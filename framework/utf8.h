@@ -1,11 +1,16 @@
 // UTF-8 <-> UTF-16 conversions of text pins and host texts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace gmpi
 {
+
+// Appends codePoint (at most U+10FFFF) as one to four bytes. A surrogate code
+// point gets the three-byte form.
+void appendUtf8(std::string& out, uint32_t codePoint);
 
 // Each UTF-16 code unit on its own: one, two or three bytes. Surrogates are
 // written one by one as three-byte sequences. Cannot fail.

@@ -1,5 +1,7 @@
 #include "text-file/file-access.h"
 
+#include "framework/utf8.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -65,28 +67,7 @@ std::string toFileSystemName(std::u16string_view path)
         std::uint32_t c = path[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF)
             c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(path[++i]) - 0xDC00);
-        if (c < 0x80)
-        {
-            name.push_back(static_cast<char>(c));
-        }
-        else if (c < 0x800)
-        {
-            name.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            name.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else if (c < 0x10000)
-        {
-            name.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            name.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            name.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else
-        {
-            name.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            name.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            name.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            name.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        gmpi::appendUtf8(name, c);
     }
     return name;
 }

@@ -1,5 +1,7 @@
 #include "host/command-line/json-value.h"
 
+#include "framework/utf8.h"
+
 #include <charconv>
 #include <cstdint>
 
@@ -18,32 +20,6 @@ const JsonValue* JsonValue::find(std::string_view name) const
 namespace
 {
 constexpr int maxDepth = 64;
-
-void appendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80)
-    {
-        out.push_back(static_cast<char>(c));
-    }
-    else if (c < 0x800)
-    {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    else if (c < 0x10000)
-    {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    else
-    {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 class JsonParser
 {
@@ -228,7 +204,7 @@ private:
                 {
                     fail("unpaired surrogate");
                 }
-                appendUtf8(out, unit);
+                gmpi::appendUtf8(out, unit);
                 break;
             }
             default: fail("bad escape");

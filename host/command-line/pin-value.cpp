@@ -1,5 +1,7 @@
 #include "host/command-line/pin-value.h"
 
+#include "framework/utf8.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -37,32 +39,6 @@ std::optional<uint32_t> decodeUtf8(std::string_view text, size_t& pos)
         return std::nullopt;
     pos += 1 + static_cast<size_t>(more);
     return value;
-}
-
-void appendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80)
-    {
-        out.push_back(static_cast<char>(c));
-    }
-    else if (c < 0x800)
-    {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    else if (c < 0x10000)
-    {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    else
-    {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 void appendEscape(std::string& out, uint32_t unit)
@@ -195,7 +171,7 @@ std::string quoteText(std::u16string_view text)
         }
         else if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
         {
-            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u));
+            gmpi::appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u));
             ++i;
         }
         else if (unit >= 0xD800 && unit <= 0xDFFF)
@@ -204,7 +180,7 @@ std::string quoteText(std::u16string_view text)
         }
         else
         {
-            appendUtf8(out, unit);
+            gmpi::appendUtf8(out, unit);
         }
     }
     out += "\"";
