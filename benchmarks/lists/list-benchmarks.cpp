@@ -1,6 +1,7 @@
 // Each figure is measured twice in one run: "<Figure>/Baseline", plain code
 // doing the work, and "<Figure>/Velmo", the module doing it in one host call.
 // scripts/bench prints Velmo / Baseline.
+#include "host/counting-gui-host.h"
 #include "lists/animations-to-list-gui.h"
 #include "lists/text-list-gui.h"
 
@@ -16,32 +17,7 @@ constexpr size_t itemCount = 2000;
 constexpr size_t itemUnits = 16;
 constexpr std::u16string_view separator = u", ";
 
-// A host that takes every value and does nothing with it.
-class DiscardingHost final : public gmpi::IMpGuiHost
-{
-public:
-    int32_t queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept override
-    {
-        *returnInterface = iid == gmpi::iidMpGuiHost ? static_cast<gmpi::IMpGuiHost*>(this) : nullptr;
-        return *returnInterface != nullptr ? gmpi::ResultOk : gmpi::ResultNotSupported;
-    }
-    int32_t addRef() noexcept override { return 1; }
-    int32_t release() noexcept override { return 1; }
-    int32_t transmitPin(int32_t, int32_t, const void* data, int32_t) noexcept override
-    {
-        benchmark::DoNotOptimize(data);
-        return gmpi::ResultOk;
-    }
-    int32_t unusedSlot4() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot5() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot6() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot7() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot8() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot9() noexcept override { return gmpi::ResultFail; }
-    int32_t locateFile(const char*, const char*, gmpi::IString*) noexcept override { return gmpi::ResultFail; }
-};
-
-DiscardingHost host;
+velmo_host::CountingGuiHost host;
 
 // 2,000 texts of 16 code units: "item 0000 ......" with the number in them.
 std::vector<std::u16string> makeItems()

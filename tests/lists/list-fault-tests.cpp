@@ -4,6 +4,7 @@
 // The modules are linked in, so that this executable's operator new, which
 // fails on demand, serves them.
 #include "framework/timer-service.h"
+#include "host/counting-gui-host.h"
 #include "lists/animations-to-list-gui.h"
 #include "lists/text-list-gui.h"
 
@@ -54,33 +55,6 @@ void operator delete(void* block, std::size_t) noexcept
 namespace
 {
 
-// A host that counts what it receives without allocating.
-class CountingHost final : public gmpi::IMpGuiHost
-{
-public:
-    int32_t queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept override
-    {
-        *returnInterface = iid == gmpi::iidMpGuiHost ? static_cast<gmpi::IMpGuiHost*>(this) : nullptr;
-        return *returnInterface != nullptr ? gmpi::ResultOk : gmpi::ResultNotSupported;
-    }
-    int32_t addRef() noexcept override { return 1; }
-    int32_t release() noexcept override { return 1; }
-    int32_t transmitPin(int32_t, int32_t, const void*, int32_t) noexcept override
-    {
-        ++sends;
-        return gmpi::ResultOk;
-    }
-    int32_t unusedSlot4() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot5() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot6() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot7() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot8() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot9() noexcept override { return gmpi::ResultFail; }
-    int32_t locateFile(const char*, const char*, gmpi::IString*) noexcept override { return gmpi::ResultFail; }
-
-    int sends = 0;
-};
-
 bool isWaitingForTimer(const TimerClient& client)
 {
     for (const TimerEntry& entry : TimerService::instance().getEntries())
@@ -113,7 +87,7 @@ template <class Module>
 void failEveryAllocation(const std::function<void(Module&)>& prepare, const std::function<int32_t(Module&)>& call,
                          int32_t successResult)
 {
-    CountingHost host;
+    velmo_host::CountingGuiHost host;
     std::unique_ptr<Module, Releaser> reference(new Module());
     reference->setHost(&host);
     prepare(*reference);
