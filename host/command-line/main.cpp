@@ -19,6 +19,11 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 namespace
 {
 using namespace velmo_host;
@@ -255,13 +260,38 @@ int playScript(const std::string& path, const std::string& moduleId, const std::
     }
     return exitOk;
 }
+// The arguments after the command's name, as UTF-8. On Windows main's argv
+// is in the ANSI code page, which cannot hold every file name: the wide
+// command line is read instead.
+std::vector<std::string> utf8Arguments(int argc, char** argv)
+{
+#if defined(_WIN32)
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide != nullptr)
+    {
+        std::vector<std::string> args;
+        for (int i = 1; i < count; ++i)
+        {
+            const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            std::string arg(n > 0 ? static_cast<size_t>(n - 1) : 0, '\0');
+            if (n > 1)
+                WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
+            args.push_back(std::move(arg));
+        }
+        LocalFree(wide);
+        return args;
+    }
+#endif
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     try
     {
-        std::vector<std::string> args(argv + 1, argv + argc);
+        std::vector<std::string> args = utf8Arguments(argc, argv);
         if (args.empty())
         {
             std::fputs(helpText, stderr);
