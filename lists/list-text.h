@@ -2,8 +2,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -60,6 +62,53 @@ void joinTexts(std::u16string& out, size_t count, std::u16string_view separator,
     }
 }
 
+// The first position of unit in text, or npos. Four code units are compared
+// at a time (x86-64 is little-endian: the lowest lane is the first unit).
+inline size_t findUnit(std::u16string_view text, char16_t unit) noexcept
+{
+    constexpr uint64_t lanes = 0x0001000100010001ull;
+    constexpr uint64_t highBits = 0x8000800080008000ull;
+    const uint64_t pattern = lanes * unit;
+    const char16_t* const data = text.data();
+    const size_t size = text.size();
+    size_t i = 0;
+    for (; i + 4 <= size; i += 4)
+    {
+        uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        const uint64_t x = word ^ pattern;  // a zero lane where the unit stands
+        // The lowest flagged lane is the first zero lane; lanes above it may be
+        // flagged falsely by the borrow, which the lowest-bit pick ignores.
+        const uint64_t zeroLanes = (x - lanes) & ~x & highBits;
+        if (zeroLanes != 0)
+            return i + static_cast<size_t>(std::countr_zero(zeroLanes)) / 16;
+    }
+    for (; i < size; ++i)
+    {
+        if (data[i] == unit)
+            return i;
+    }
+    return std::u16string_view::npos;
+}
+
+// The first occurrence of separator (not empty) in text, or npos.
+inline size_t findSeparator(std::u16string_view text, std::u16string_view separator) noexcept
+{
+    if (separator.empty())
+        return 0;
+    size_t from = 0;
+    while (text.size() - from >= separator.size())
+    {
+        const size_t at = findUnit(text.substr(from, text.size() - from - separator.size() + 1), separator[0]);
+        if (at == std::u16string_view::npos)
+            return std::u16string_view::npos;
+        if (text.compare(from + at, separator.size(), separator) == 0)
+            return from + at;
+        from += at + 1;
+    }
+    return std::u16string_view::npos;
+}
+
 // Cuts list into count pieces and calls piece(i, text) for i from 0 to
 // count - 1. Piece i ends at the first separator of what is left of the list,
 // which then continues after that separator; once no separator is left, every
@@ -70,7 +119,7 @@ void cutList(std::u16string_view list, std::u16string_view separator, size_t cou
     std::u16string_view rest = list;
     for (size_t i = 0; i < count; ++i)
     {
-        const size_t at = rest.find(separator);
+        const size_t at = findSeparator(rest, separator);
         if (at == std::u16string_view::npos)
         {
             piece(i, rest);
