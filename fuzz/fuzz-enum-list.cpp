@@ -2,6 +2,7 @@
 // without reading out of bounds; a count of 0 means no item, indices run 0,
 // 1, 2 ..., list items are trimmed, range items are their ids in decimal,
 // ascending by one, as many as counted.
+#include "fuzz/fuzz-checks.h"
 #include "text-file/enum-list-iterator.h"
 
 #include <cstdint>
@@ -9,19 +10,8 @@
 #include <cstring>
 #include <string>
 
-namespace
-{
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-bool isSpace(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
-}
-}  // namespace
+using velmo_fuzz::isSpace;
+using velmo_fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

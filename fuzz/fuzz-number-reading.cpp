@@ -3,6 +3,7 @@
 // library's from_chars reads it (both round correctly), beyond the double
 // range as strtod does; the list's own number form reads back within its
 // rounding.
+#include "fuzz/fuzz-checks.h"
 #include "lists/number-text.h"
 
 #include <charconv>
@@ -14,17 +15,8 @@
 
 namespace
 {
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-bool isSpace(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-}
-
+using velmo_fuzz::isSpace;
+using velmo_fuzz::require;
 // What from_chars reads from text (ASCII only; white space and a sign first);
 // false when the text is hexadecimal or not plain ASCII up to where reading stops.
 bool referenceRead(std::u16string_view text, double& value)

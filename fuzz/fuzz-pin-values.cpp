@@ -1,6 +1,7 @@
 // The pins' value decoding: the framework's pins take any bytes the host
 // delivers (any size, also negative, more or fewer bytes than the type's), and
 // velmo-host's typed values survive their round trip through text.
+#include "fuzz/fuzz-checks.h"
 #include "framework/gui-pins.h"
 #include "host/command-line/pin-value.h"
 
@@ -13,12 +14,8 @@
 
 namespace
 {
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
+using velmo_fuzz::isSpace;
+using velmo_fuzz::require;
 // A size from one byte: the delivered size, a negative one, or a larger one
 // with no bytes behind it beyond what the input holds (never read past).
 int32_t sizeFor(uint8_t selector, size_t available)

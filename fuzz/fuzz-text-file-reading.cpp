@@ -3,6 +3,7 @@
 // writing the text back gives the bytes read, lone line feeds as CR LF; and
 // loadTextFile on a file of those bytes (sometimes behind a full read block, so
 // that the cut falls inside them) gives the same text.
+#include "fuzz/fuzz-checks.h"
 #include "text-file/text-file-format.h"
 #include "text-file/text-file-io.h"
 
@@ -17,12 +18,8 @@
 
 namespace
 {
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
+using velmo_fuzz::isSpace;
+using velmo_fuzz::require;
 // The bytes a file written from the decoded text holds: up to 0x1A, each line
 // feed not preceded by a carriage return given one.
 std::string expectedRewrite(std::string_view bytes)
