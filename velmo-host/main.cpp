@@ -4,9 +4,9 @@
 //                                            that each can be created, bound and released
 //   velmo-host LIBRARY MODULE-ID [SCRIPT]    plays a script of host events (from
 //                                            SCRIPT, or standard input without it or with -)
-#include "host/command-line/module-description.h"
-#include "host/command-line/module-session.h"
-#include "host/command-line/script-event.h"
+#include "velmo-host/module-description.h"
+#include "velmo-host/module-session.h"
+#include "velmo-host/script-event.h"
 #include "host/library-loader.h"
 
 #include <algorithm>

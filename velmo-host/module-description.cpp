@@ -1,6 +1,6 @@
-#include "host/command-line/module-description.h"
+#include "velmo-host/module-description.h"
 
-#include "host/command-line/json-value.h"
+#include "velmo-host/json-value.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include "host/command-line/module-session.h"
+#include "velmo-host/module-session.h"
 
 #include "framework/utf8.h"
-#include "host/command-line/pin-value.h"
-#include "host/command-line/text-concat.h"
+#include "velmo-host/pin-value.h"
+#include "velmo-host/text-concat.h"
 #include "host/message-loop.h"
 
 namespace velmo_host

@@ -4,8 +4,8 @@
 
 #include "framework/factory-interfaces.h"
 #include "framework/user-interface.h"
-#include "host/command-line/module-description.h"
-#include "host/command-line/script-event.h"
+#include "velmo-host/module-description.h"
+#include "velmo-host/script-event.h"
 #include "host/test-gui-host.h"
 
 #include <functional>

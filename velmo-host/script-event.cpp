@@ -1,8 +1,8 @@
-#include "host/command-line/script-event.h"
+#include "velmo-host/script-event.h"
 
 #include "framework/utf8.h"
-#include "host/command-line/pin-value.h"
-#include "host/command-line/text-concat.h"
+#include "velmo-host/pin-value.h"
+#include "velmo-host/text-concat.h"
 
 #include <charconv>
 

@@ -14,7 +14,7 @@
 // Blank lines and lines starting with # are skipped. PIN is a decimal pin id.
 #pragma once
 
-#include "host/command-line/module-description.h"
+#include "velmo-host/module-description.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 // velmo-host's readers: script lines, typed values and module descriptions,
 // on what they accept and the messages they give for what they refuse.
-#include "host/command-line/module-description.h"
-#include "host/command-line/pin-value.h"
-#include "host/command-line/script-event.h"
+#include "velmo-host/module-description.h"
+#include "velmo-host/pin-value.h"
+#include "velmo-host/script-event.h"
 
 #include <gtest/gtest.h>
 
