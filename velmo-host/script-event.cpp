@@ -1,9 +1,9 @@
 #include "velmo-host/script-event.h"
 
-#include "framework/utf8.h"
 #include "velmo-host/pin-value.h"
 #include "velmo-host/text-concat.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace velmo_host
@@ -15,6 +15,8 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\r';
 }
 
+// Reads one script line from left to right. A '#' outside quotes ends the
+// line: what follows is a comment.
 class LineReader
 {
 public:
@@ -28,37 +30,70 @@ public:
     bool atEnd()
     {
         skipSpace();
-        return pos >= line.size();
+        return pos >= line.size() || line[pos] == '#';
     }
-    // The next word (up to white space); empty at the end.
+    // The next word (up to white space or a comment); empty at the end.
     std::string_view word()
     {
-        skipSpace();
+        if (atEnd())
+            return {};
         const size_t start = pos;
-        while (pos < line.size() && !isSpace(line[pos]))
+        while (pos < line.size() && !isSpace(line[pos]) && line[pos] != '#')
             ++pos;
         return line.substr(start, pos - start);
     }
+    // What is left before the comment, without the blanks around it.
     std::string_view rest()
     {
         skipSpace();
-        return line.substr(pos);
+        size_t end = line.find('#', pos);
+        if (end == std::string_view::npos)
+            end = line.size();
+        const size_t start = pos;
+        pos = end;
+        while (end > start && isSpace(line[end - 1]))
+            --end;
+        return line.substr(start, end - start);
+    }
+    // A value as encodePinValue reads it: a quoted text with its escapes
+    // (a '#' inside it is text), or a word.
+    std::string_view value()
+    {
+        skipSpace();
+        if (pos >= line.size() || line[pos] != '"')
+            return rest();
+        const size_t start = pos;
+        size_t i = pos + 1;
+        while (i < line.size() && line[i] != '"')
+            i += line[i] == '\\' ? 2 : 1;
+        pos = std::min(i + 1, line.size());
+        return line.substr(start, pos - start);
+    }
+    bool nextIs(std::string_view prefix)
+    {
+        skipSpace();
+        return line.substr(pos).substr(0, prefix.size()) == prefix;
     }
     bool nextIsQuote()
     {
         skipSpace();
         return pos < line.size() && line[pos] == '"';
     }
-    // A quoted text as UTF-8 (lone surrogates in \u escapes give their
-    // three-byte forms, which are not valid UTF-8: a way to hand a module
-    // malformed paths).
-    std::optional<std::string> quoted(std::string& error)
+    // A quoted text taken as it stands, up to the next quote: a backslash is
+    // a backslash, so "C:\temp\notes.txt" is that path. The bytes are kept
+    // as given, UTF-8 or not.
+    std::optional<std::string> literal(std::string& error)
     {
         skipSpace();
-        const std::optional<std::u16string> text = parseQuotedText(line, pos, error);
-        if (!text)
+        const size_t close = line.find('"', pos + 1);
+        if (pos >= line.size() || line[pos] != '"' || close == std::string_view::npos)
+        {
+            error = "unterminated path (a path is quoted, \"...\", and holds no quote)";
             return std::nullopt;
-        return gmpi::utf16ToUtf8(*text);
+        }
+        std::string text(line.substr(pos + 1, close - pos - 1));
+        pos = close + 1;
+        return text;
     }
 
 private:
@@ -114,183 +149,225 @@ std::optional<std::vector<uint8_t>> parseHexBytes(std::string_view text, std::st
 }
 }  // namespace
 
+namespace
+{
+// Each command reads its arguments from the reader into the event (whose kind
+// is set); false, with error set, for a bad line.
+using CommandParser = bool (*)(LineReader&, const ModuleDescription&, ScriptEvent&, std::string& error);
+
+std::optional<int32_t> pinArgument(LineReader& reader, std::string& error)
+{
+    const std::string_view word = reader.word();
+    const std::optional<int32_t> pinId = parseInt(word);
+    if (!pinId)
+        error = word.empty() ? "missing pin id" : concat("pin id '", word, "' is not a 32-bit integer");
+    return pinId;
+}
+
+bool noMore(LineReader& reader, std::string& error)
+{
+    if (reader.atEnd())
+        return true;
+    error = concat("unexpected '", reader.rest(), "'");
+    return false;
+}
+
+bool parseSet(LineReader& reader, const ModuleDescription& module, ScriptEvent& event, std::string& error)
+{
+    const std::optional<int32_t> pinId = pinArgument(reader, error);
+    if (!pinId)
+        return false;
+    event.pinId = *pinId;
+    const PinDescription* pin = module.findPin(*pinId);
+    if (pin == nullptr)
+    {
+        error = concat("pin ", std::to_string(*pinId), " is not described for ", module.id, " (use raw)");
+        return false;
+    }
+    if (reader.atEnd())
+    {
+        error = "missing value";
+        return false;
+    }
+    std::optional<std::vector<uint8_t>> bytes = encodePinValue(pin->type, reader.value(), error);
+    if (!bytes)
+    {
+        error = concat("pin ", std::to_string(*pinId), " (", pinTypeName(pin->type), "): ", error);
+        return false;
+    }
+    if (!noMore(reader, error))
+        return false;
+    event.bytes = std::move(*bytes);
+    event.size = static_cast<int32_t>(event.bytes.size());
+    return true;
+}
+
+bool parseRaw(LineReader& reader, const ModuleDescription&, ScriptEvent& event, std::string& error)
+{
+    const std::optional<int32_t> pinId = pinArgument(reader, error);
+    if (!pinId)
+        return false;
+    event.pinId = *pinId;
+    std::optional<int32_t> declaredSize;
+    if (reader.nextIs("size="))
+    {
+        declaredSize = parseInt(reader.word().substr(5));
+        if (!declaredSize)
+        {
+            error = "size=N needs a 32-bit integer";
+            return false;
+        }
+    }
+    std::optional<std::vector<uint8_t>> bytes = parseHexBytes(reader.rest(), error);
+    if (!bytes)
+        return false;
+    if (declaredSize && *declaredSize > static_cast<int64_t>(bytes->size()))
+    {
+        error = concat("size=", std::to_string(*declaredSize), " is more than the ", std::to_string(bytes->size()),
+                       " bytes given");
+        return false;
+    }
+    event.bytes = std::move(*bytes);
+    event.size = declaredSize ? *declaredSize : static_cast<int32_t>(event.bytes.size());
+    return true;
+}
+
+bool parseNotify(LineReader& reader, const ModuleDescription&, ScriptEvent& event, std::string& error)
+{
+    const std::optional<int32_t> pinId = pinArgument(reader, error);
+    if (!pinId)
+        return false;
+    event.pinId = *pinId;
+    return noMore(reader, error);
+}
+
+bool parseRun(LineReader& reader, const ModuleDescription&, ScriptEvent& event, std::string& error)
+{
+    const std::optional<int32_t> ms = parseInt(reader.word());
+    if (!ms || *ms < 0 || *ms > 60000)
+    {
+        error = "run takes milliseconds from 0 to 60000";
+        return false;
+    }
+    event.milliseconds = *ms;
+    return noMore(reader, error);
+}
+
+bool parseDialog(LineReader& reader, const ModuleDescription&, ScriptEvent& event, std::string& error)
+{
+    if (reader.nextIsQuote())
+    {
+        std::optional<std::string> path = reader.literal(error);
+        if (!path)
+            return false;
+        event.path = std::move(*path);
+    }
+    else if (reader.word() == "cancel")
+    {
+        event.cancel = true;
+    }
+    else
+    {
+        error = "dialog takes a quoted path or cancel";
+        return false;
+    }
+    if (!reader.atEnd())
+    {
+        const std::string_view when = reader.word();
+        if (when != "later")
+        {
+            error = concat("unexpected '", when, "' (only later may follow)");
+            return false;
+        }
+        event.later = true;
+    }
+    return noMore(reader, error);
+}
+
+bool parseComplete(LineReader& reader, const ModuleDescription&, ScriptEvent&, std::string& error)
+{
+    return noMore(reader, error);
+}
+
+bool parseLocate(LineReader& reader, const ModuleDescription&, ScriptEvent& event, std::string& error)
+{
+    for (std::string* target : {&event.fileName, &event.fileType, &event.path})
+    {
+        if (!reader.nextIsQuote())
+        {
+            error = "locate takes three quoted texts: name, type, full path";
+            return false;
+        }
+        std::optional<std::string> text = reader.literal(error);
+        if (!text)
+            return false;
+        *target = std::move(*text);
+    }
+    return noMore(reader, error);
+}
+
+struct Command
+{
+    std::string_view name;
+    ScriptEvent::Kind kind;
+    CommandParser parse;
+};
+
+constexpr Command commands[] = {
+    {"set", ScriptEvent::Kind::Set, parseSet},
+    {"raw", ScriptEvent::Kind::Set, parseRaw},
+    {"notify", ScriptEvent::Kind::Notify, parseNotify},
+    {"run", ScriptEvent::Kind::Run, parseRun},
+    {"dialog", ScriptEvent::Kind::Dialog, parseDialog},
+    {"complete", ScriptEvent::Kind::Complete, parseComplete},
+    {"locate", ScriptEvent::Kind::Locate, parseLocate},
+};
+}  // namespace
+
 std::optional<ScriptEvent> parseScriptLine(std::string_view line, const ModuleDescription& module, std::string& error)
 {
     error.clear();
     LineReader reader(line);
-    if (reader.atEnd() || reader.rest().front() == '#')
+    if (reader.atEnd())
         return std::nullopt;
-    const std::string_view command = reader.word();
-    ScriptEvent event;
-
-    auto pinArgument = [&]() -> std::optional<int32_t> {
-        const std::string_view word = reader.word();
-        const std::optional<int32_t> pinId = parseInt(word);
-        if (!pinId)
-            error = word.empty() ? "missing pin id" : "pin id '" + std::string(word) + "' is not a 32-bit integer";
-        return pinId;
-    };
-    auto noMore = [&]() {
-        if (reader.atEnd())
-            return true;
-        error = "unexpected '" + std::string(reader.rest()) + "'";
-        return false;
-    };
-
-    if (command == "set" || command == "raw")
+    const std::string_view name = reader.word();
+    for (const Command& command : commands)
     {
-        const std::optional<int32_t> pinId = pinArgument();
-        if (!pinId)
-            return std::nullopt;
-        event.kind = ScriptEvent::Kind::Set;
-        event.pinId = *pinId;
-        std::optional<std::vector<uint8_t>> bytes;
-        std::optional<int32_t> declaredSize;
-        if (command == "raw")
-        {
-            const std::string_view rest = reader.rest();
-            if (rest.substr(0, 5) == "size=")
-            {
-                const std::string_view sizeWord = reader.word().substr(5);
-                declaredSize = parseInt(sizeWord);
-                if (!declaredSize)
-                {
-                    error = "size=N needs a 32-bit integer";
-                    return std::nullopt;
-                }
-            }
-            bytes = parseHexBytes(reader.rest(), error);
-            if (bytes && declaredSize && *declaredSize > static_cast<int64_t>(bytes->size()))
-            {
-                error = "size=" + std::to_string(*declaredSize) + " is more than the " + std::to_string(bytes->size()) +
-                        " bytes given";
-                return std::nullopt;
-            }
-        }
-        else
-        {
-            const PinDescription* pin = module.findPin(*pinId);
-            if (pin == nullptr)
-            {
-                error = "pin " + std::to_string(*pinId) + " is not described for " + module.id + " (use raw)";
-                return std::nullopt;
-            }
-            if (reader.atEnd())
-            {
-                error = "missing value";
-                return std::nullopt;
-            }
-            bytes = encodePinValue(pin->type, reader.rest(), error);
-            if (!bytes)
-                error = "pin " + std::to_string(*pinId) + " (" + std::string(pinTypeName(pin->type)) + "): " + error;
-        }
-        if (!bytes)
-            return std::nullopt;
-        event.bytes = std::move(*bytes);
-        event.size = declaredSize ? *declaredSize : static_cast<int32_t>(event.bytes.size());
-        return event;
-    }
-    if (command == "notify")
-    {
-        const std::optional<int32_t> pinId = pinArgument();
-        if (!pinId || !noMore())
-            return std::nullopt;
-        event.kind = ScriptEvent::Kind::Notify;
-        event.pinId = *pinId;
-        return event;
-    }
-    if (command == "run")
-    {
-        const std::string_view word = reader.word();
-        const std::optional<int32_t> ms = parseInt(word);
-        if (!ms || *ms < 0 || *ms > 60000)
-        {
-            error = "run takes milliseconds from 0 to 60000";
-            return std::nullopt;
-        }
-        if (!noMore())
-            return std::nullopt;
-        event.kind = ScriptEvent::Kind::Run;
-        event.milliseconds = *ms;
-        return event;
-    }
-    if (command == "dialog")
-    {
-        event.kind = ScriptEvent::Kind::Dialog;
-        if (reader.nextIsQuote())
-        {
-            std::optional<std::string> path = reader.quoted(error);
-            if (!path)
-                return std::nullopt;
-            event.path = std::move(*path);
-        }
-        else if (reader.word() == "cancel")
-        {
-            event.cancel = true;
-        }
-        else
-        {
-            error = "dialog takes a quoted path or cancel";
-            return std::nullopt;
-        }
-        if (!reader.atEnd())
-        {
-            const std::string_view when = reader.word();
-            if (when != "later")
-            {
-                error = "unexpected '" + std::string(when) + "' (only later may follow)";
-                return std::nullopt;
-            }
-            event.later = true;
-        }
-        if (!noMore())
+        if (command.name != name)
+            continue;
+        ScriptEvent event;
+        event.kind = command.kind;
+        if (!command.parse(reader, module, event, error))
             return std::nullopt;
         return event;
     }
-    if (command == "complete")
-    {
-        if (!noMore())
-            return std::nullopt;
-        event.kind = ScriptEvent::Kind::Complete;
-        return event;
-    }
-    if (command == "locate")
-    {
-        event.kind = ScriptEvent::Kind::Locate;
-        for (std::string* target : {&event.fileName, &event.fileType, &event.path})
-        {
-            if (!reader.nextIsQuote())
-            {
-                error = "locate takes three quoted texts: name, type, full path";
-                return std::nullopt;
-            }
-            std::optional<std::string> text = reader.quoted(error);
-            if (!text)
-                return std::nullopt;
-            *target = std::move(*text);
-        }
-        if (!noMore())
-            return std::nullopt;
-        return event;
-    }
-    error = "unknown command '" + std::string(command) + "' (set, raw, notify, run, dialog, complete, locate)";
+    std::string known;
+    for (const Command& command : commands)
+        known += concat(known.empty() ? "" : ", ", command.name);
+    error = concat("unknown command '", name, "' (", known, ")");
     return std::nullopt;
+}
+
+std::string scriptEventWarning(const ScriptEvent& event, const ModuleDescription& module)
+{
+    if (event.kind != ScriptEvent::Kind::Set && event.kind != ScriptEvent::Kind::Notify)
+        return {};
+    const PinDescription* pin = module.findPin(event.pinId);
+    const std::string what = event.kind == ScriptEvent::Kind::Set ? "set" : "notify";
+    if (pin == nullptr)
+        return concat(what, " on pin ", std::to_string(event.pinId), ", which ", module.id, " does not describe");
+    if (event.kind == ScriptEvent::Kind::Set && pin->direction == PinDirection::Out)
+        return concat("set on pin ", std::to_string(event.pinId), " ", module.pinName(event.pinId),
+                      ", which only sends (out)");
+    return {};
 }
 
 std::string formatScriptEvent(const ScriptEvent& event)
 {
-    auto quote = [](const std::string& utf8) {
-        std::u16string units;
-        try
-        {
-            units = gmpi::utf8ToUtf16(utf8);
-        }
-        catch (const std::exception&)
-        {
-            units.assign(utf8.begin(), utf8.end());
-        }
-        return quoteText(units);
-    };
+    auto quote = [](const std::string& text) { return concat("\"", text, "\""); };
+    for (const std::string* text : {&event.path, &event.fileName, &event.fileType})
+        if (text->find_first_of("\"\r\n") != std::string::npos)
+            return "# a path with a quote or a line break cannot be written in a script";
     switch (event.kind)
     {
     case ScriptEvent::Kind::Set:
