@@ -7,7 +7,7 @@
 # with exit 0.
 import os, pty, select, subprocess, sys, time
 
-keys = {"ctrl-d": b"\x04", "ctrl-z": b"\x1a\r"}[sys.argv[1]]
+keys = {"ctrl-d": b"\x04", "ctrl-z": b"\x1a\n"}[sys.argv[1]]
 master, slave = pty.openpty()
 proc = subprocess.Popen(sys.argv[2:], stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 os.close(slave)
@@ -33,9 +33,9 @@ def wait_for(stream, text, seconds=60):
                 seen[pipes[f]] += chunk
 
 wait_for("err", b"reading events from the terminal")
-os.write(master, b'set 1 "a"  # typed\r')
+os.write(master, b'set 1 "a"  # typed\n')
 wait_for("out", b'pin 0 List: "a"')
-os.write(master, b'set 2 "\xc3\xa9"\r')
+os.write(master, b'set 2 "\xc3\xa9"\n')
 wait_for("out", b'pin 0 List: "a, \xc3\xa9"')
 os.write(master, keys)
 try:

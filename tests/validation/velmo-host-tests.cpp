@@ -284,6 +284,12 @@ void playSessions(const Session* begin, const Session* end)
     }
 }
 
+#if defined(_WIN32)
+#define readingFromTerminal "2> velmo-host: reading events from the terminal, one a line, until end of input (Ctrl-Z then Enter)\n"
+#else
+#define readingFromTerminal "2> velmo-host: reading events from the terminal, one a line, until end of input (Ctrl-D)\n"
+#endif
+
 constexpr const char* toList = "Velmo-ToList.sem";
 constexpr const char* texts = "Velmo-Texts to List";
 constexpr const char* file = "Velmo-File.sem";
@@ -307,12 +313,12 @@ TEST(VelmoHostSessions, CommentsEncodingsAndInputs)
         // From a terminal each line plays as it comes; a bad one is skipped
         // and the exit code says so.
         {toList, texts, "set 1 \"a\"\njump\nset 2 \"b\"\n", true, 4,
-         "2> velmo-host: reading events from the terminal, one a line, until end of input (Ctrl-D)\n"
+         readingFromTerminal
          "1> pin 0 List: \"a\"\n"
          "2> velmo-host: <stdin>:2: unknown command 'jump' (set, raw, notify, run, dialog, complete, locate) (skipped)\n"
          "1> pin 0 List: \"a, b\"\n"},
         {toList, texts, "", true, 0,
-         "2> velmo-host: reading events from the terminal, one a line, until end of input (Ctrl-D)\n"},
+         readingFromTerminal},
     };
     playSessions(std::begin(sessions), std::end(sessions));
 }
