@@ -3,7 +3,7 @@
 // velmo-host's typed values survive their round trip through text.
 #include "fuzz/fuzz-checks.h"
 #include "framework/gui-pins.h"
-#include "host/command-line/pin-value.h"
+#include "velmo-host/pin-value.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // created and every described pin driven with its type's encoding; what the
 // modules send must fit the description, and every pin described as sending
 // must send.
-#include "host/command-line/pin-value.h"
+#include "velmo-host/pin-value.h"
 #include "tests/validation/validated-library.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "tests/validation/list-host-view.h"
 
-#include "host/command-line/pin-value.h"
+#include "velmo-host/pin-value.h"
 
 #include <algorithm>
 #include <charconv>

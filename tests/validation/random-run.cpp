@@ -1,6 +1,6 @@
 #include "tests/validation/random-run.h"
 
-#include "host/command-line/script-event.h"
+#include "velmo-host/script-event.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // writes the events so far as a velmo-host script that replays them.
 #pragma once
 
-#include "host/command-line/module-session.h"
+#include "velmo-host/module-session.h"
 #include "tests/validation/validated-library.h"
 
 #include <functional>

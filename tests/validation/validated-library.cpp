@@ -1,6 +1,6 @@
 #include "tests/validation/validated-library.h"
 
-#include "host/command-line/pin-value.h"
+#include "velmo-host/pin-value.h"
 
 #include <gtest/gtest.h>
 

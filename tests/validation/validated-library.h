@@ -2,8 +2,8 @@
 // test executable like a host loads it, with its shipped description.
 #pragma once
 
-#include "host/command-line/module-description.h"
-#include "host/command-line/module-session.h"
+#include "velmo-host/module-description.h"
+#include "velmo-host/module-session.h"
 #include "host/library-loader.h"
 
 #include <cstdint>

@@ -1,12 +1,17 @@
 // velmo-host's readers: script lines, typed values and module descriptions,
 // on what they accept and the messages they give for what they refuse.
-#include "host/command-line/module-description.h"
-#include "host/command-line/pin-value.h"
-#include "host/command-line/script-event.h"
+#include "host/library-loader.h"
+#include "velmo-host/command.h"
+#include "velmo-host/module-description.h"
+#include "velmo-host/pin-value.h"
+#include "velmo-host/script-event.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
 
 namespace velmo_host
 {
@@ -47,15 +52,15 @@ TEST(ScriptLines, ReadEveryEventKind)
     EXPECT_EQ(event->size, -4);
     EXPECT_EQ(event->bytes, (std::vector<uint8_t>{1, 2}));
 
-    event = parseScriptLine("dialog \"C:\\\\a b.txt\" later", listModule(), error);
+    event = parseScriptLine(R"(dialog "C:\temp\Users\a b.txt" later)", listModule(), error);
     ASSERT_TRUE(event) << error;
-    EXPECT_EQ(event->path, "C:\\a b.txt");
+    EXPECT_EQ(event->path, R"(C:\temp\Users\a b.txt)");
     EXPECT_TRUE(event->later);
     EXPECT_FALSE(event->cancel);
 
-    event = parseScriptLine("locate \"a.txt\" \"txt\" \"/x/a.txt\"", listModule(), error);
+    event = parseScriptLine(R"(locate "a.txt" "t\n" "D:\x\u00e9\a.txt")", listModule(), error);
     ASSERT_TRUE(event) << error;
-    EXPECT_EQ(event->fileName + "|" + event->fileType + "|" + event->path, "a.txt|txt|/x/a.txt");
+    EXPECT_EQ(event->fileName + "|" + event->fileType + "|" + event->path, R"(a.txt|t\n|D:\x\u00e9\a.txt)");
 
     EXPECT_FALSE(parseScriptLine("   # a comment", listModule(), error));
     EXPECT_TRUE(error.empty());
@@ -83,6 +88,8 @@ TEST(ScriptLines, RefuseBadLinesSayingWhy)
         {"raw 1 0", "odd number of hexadecimal digits"},
         {"raw 1 size=3 01", "size=3 is more than the 1 bytes given"},
         {"dialog maybe", "dialog takes a quoted path or cancel"},
+        {"dialog \"C:\\temp", "unterminated path"},
+        {"set 0 \"a\" b", "unexpected 'b'"},
         {"dialog cancel soon", "only later may follow"},
         {"locate \"a\" \"b\"", "locate takes three quoted texts"},
     };
@@ -94,11 +101,44 @@ TEST(ScriptLines, RefuseBadLinesSayingWhy)
     }
 }
 
+// A '#' outside quotes ends the line; inside a set text or a path it is text.
+TEST(ScriptLines, CommentsFollowValues)
+{
+    const struct
+    {
+        const char* line;
+        const char* sameAs;
+    } cases[] = {
+        {"set 0 \"a#b\" # the list", "raw 0 61 00 23 00 62 00"},
+        {"set 0 \"a\\\"#\"#x", "raw 0 61 00 22 00 23 00"},
+        {"set 1 0.5# half", "raw 1 00 00 00 3F"},
+        {"raw 2 size=-1 01 # negative", "raw 2 size=-1 01"},
+        {"notify 3\t# tab", "notify 3"},
+        {"run 5 #", "run 5"},
+        {"dialog \"C:\\#1.txt\" later # x", "dialog \"C:\\#1.txt\" later"},
+        {"dialog cancel#", "dialog cancel"},
+        {"complete # now", "complete"},
+        {"locate \"a#\" \"b\" \"c\" #", "locate \"a#\" \"b\" \"c\""},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        const auto event = parseScriptLine(c.line, listModule(), error);
+        ASSERT_TRUE(event) << c.line << ": " << error;
+        EXPECT_EQ(formatScriptEvent(*event), c.sameAs) << c.line;
+    }
+    std::string error;
+    EXPECT_FALSE(parseScriptLine("# only", listModule(), error));
+    EXPECT_TRUE(error.empty());
+    EXPECT_FALSE(parseScriptLine("notify # no pin", listModule(), error));
+    EXPECT_NE(error.find("missing pin id"), std::string::npos) << error;
+}
+
 TEST(ScriptLines, FormattedEventsReadBackTheSame)
 {
     const char* const lines[] = {"raw 0 61 00", "raw 2 size=-1 01", "raw 1", "notify -3", "run 5",
-                                 "dialog \"a\\\"b.txt\" later", "dialog cancel", "complete",
-                                 "locate \"n\" \"\" \"p\""};
+                                 R"(dialog "C:\t\U#1.txt" later)", "dialog cancel", "complete",
+                                 "locate \"n\" \"\" \"p\"", "dialog \"bad\xFF.txt\""};
     for (const char* line : lines)
     {
         std::string error;
@@ -137,6 +177,7 @@ TEST(Descriptions, RefuseWhatDoesNotFollowTheFormat)
         const char* message;
     } cases[] = {
         {"{", "not JSON"},
+        {std::string("\xFF\xFE{\0", 4), "the description is UTF-16 (little-endian"},
         {with("\"formatVersion\": 1", "\"formatVersion\": 2"), "unknown \"formatVersion\""},
         {with("\"type\": \"float\"", "\"type\": \"double\""), "unknown type \"double\""},
         {with("\"direction\": \"inout\", \"repeats\"", "\"direction\": \"up\", \"repeats\""), "unknown direction"},
@@ -158,10 +199,226 @@ TEST(Descriptions, RefuseWhatDoesNotFollowTheFormat)
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
         }
     }
+    EXPECT_EQ(parseLibraryDescription("\xEF\xBB\xBF" + good).modules.size(), 1u);  // a byte-order mark is skipped
     EXPECT_EQ(listModule().pinName(5), "Level 5");
     EXPECT_EQ(listModule().findPin(-1), nullptr);
     EXPECT_EQ(descriptionPathFor("dir.v2/Velmo-File.sem"), "dir.v2/Velmo-File.json");
     EXPECT_EQ(descriptionPathFor("dir.v2/library"), "dir.v2/library.json");
+}
+
+
+// velmo-host as a whole, in this process: standard output and error in one
+// transcript ("1> " and "2> " lines, in the order written), standard input
+// from a text, a terminal or not.
+class TranscriptConsole final : public Console
+{
+public:
+    TranscriptConsole(std::string input, bool terminal) : input(std::move(input)), terminal(terminal) {}
+
+    void out(std::string_view line) override
+    {
+        if (failOutputAfter-- == 0)
+            throw std::bad_alloc();
+        transcript += "1> " + std::string(line) + "\n";
+    }
+    void err(std::string_view text) override
+    {
+        for (size_t start = 0; start < text.size();)
+        {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            transcript += "2> " + std::string(text.substr(start, end - start)) + "\n";
+            start = end + 1;
+        }
+    }
+    bool inputIsTerminal() override { return terminal; }
+    bool readLine(std::string& line) override
+    {
+        if (read >= input.size())
+            return false;
+        const size_t end = std::min(input.find('\n', read), input.size());
+        line = input.substr(read, end - read);
+        read = end + 1;
+        return true;
+    }
+
+    std::string transcript;
+    int failOutputAfter = -1;  // out() runs out of memory after this many lines
+
+private:
+    std::string input;
+    size_t read = 0;
+    bool terminal;
+};
+
+std::string inBin(const char* name)
+{
+    return executableFolder() + name;
+}
+
+struct Session
+{
+    const char* library;  // in the build's bin folder
+    const char* module;
+    std::string script;   // standard input
+    bool terminal;
+    int exitCode;
+    const char* transcript;  // "1>" standard output, "2>" standard error, <lib> for the library's path
+};
+
+std::string expand(std::string text, const std::string& library)
+{
+    for (size_t at; (at = text.find("<lib>")) != std::string::npos;)
+        text.replace(at, 5, library);
+    return text;
+}
+
+void playSessions(const Session* begin, const Session* end)
+{
+    for (const Session* s = begin; s != end; ++s)
+    {
+        TranscriptConsole console(s->script, s->terminal);
+        const std::string library = inBin(s->library);
+        const int code = runCommand({library, s->module}, console);
+        EXPECT_EQ(code, s->exitCode) << s->script;
+        EXPECT_EQ(console.transcript, expand(s->transcript, library)) << s->script;
+    }
+}
+
+#if defined(_WIN32)
+#define readingFromTerminal "2> velmo-host: reading events from the terminal, one a line, until end of input (Ctrl-Z then Enter)\n"
+#else
+#define readingFromTerminal "2> velmo-host: reading events from the terminal, one a line, until end of input (Ctrl-D)\n"
+#endif
+
+constexpr const char* toList = "Velmo-ToList.sem";
+constexpr const char* texts = "Velmo-Texts to List";
+constexpr const char* file = "Velmo-File.sem";
+constexpr const char* textFile = "Velmo-Text File";
+
+TEST(VelmoHostSessions, CommentsEncodingsAndInputs)
+{
+    const Session sessions[] = {
+        // '#' after a value starts a comment; inside quotes it is text.
+        {toList, texts, "set 1 \"a\" # first\nset 2 \"b#c\"\t# second\n", false, 0,
+         "1> pin 0 List: \"a\"\n1> pin 0 List: \"a, b#c\"\n"},
+        // A UTF-8 byte-order mark is skipped; text reaches the output as UTF-8.
+        {toList, texts, "\xEF\xBB\xBFset 1 \"\xC3\xA9 \xE8\xA1\xA8\"\n", false, 0,
+         "1> pin 0 List: \"\xC3\xA9 \xE8\xA1\xA8\"\n"},
+        // A UTF-16 script is named as such.
+        {toList, texts, std::string("\xFF\xFEs\0e\0t\0", 8), false, 4,
+         "2> velmo-host: <stdin> is UTF-16 (little-endian, with a byte-order mark); scripts are UTF-8\n"},
+        // Piped input is checked whole first: a bad line plays nothing.
+        {toList, texts, "set 1 \"a\"\njump\nset 2 \"b\"\n", false, 4,
+         "2> velmo-host: <stdin>:2: unknown command 'jump' (set, raw, notify, run, dialog, complete, locate)\n"},
+        // From a terminal each line plays as it comes; a bad one is skipped
+        // and the exit code says so.
+        {toList, texts, "set 1 \"a\"\njump\nset 2 \"b\"\n", true, 4,
+         readingFromTerminal
+         "1> pin 0 List: \"a\"\n"
+         "2> velmo-host: <stdin>:2: unknown command 'jump' (set, raw, notify, run, dialog, complete, locate) (skipped)\n"
+         "1> pin 0 List: \"a, b\"\n"},
+        {toList, texts, "", true, 0,
+         readingFromTerminal},
+    };
+    playSessions(std::begin(sessions), std::end(sessions));
+}
+
+// Warnings and notes go to standard error, each after the output of the
+// events before it, and leave the exit code alone.
+TEST(VelmoHostSessions, WarnWithoutChangingTheExitCode)
+{
+    const Session sessions[] = {
+        // notify and raw on pins the description does not have.
+        {toList, texts, "notify -1\nraw -2 00\n", false, 0,
+         "2> velmo-host: <stdin>:1: warning: notify on pin -1, which Velmo-Texts to List does not describe\n"
+         "2> velmo-host: <stdin>:2: warning: set on pin -2, which Velmo-Texts to List does not describe\n"},
+        {file, textFile, "notify 7\n", false, 0,
+         "2> velmo-host: <stdin>:1: warning: notify on pin 7, which Velmo-Text File does not describe\n"},
+        // set on a pin that only sends.
+        {file, textFile, "set 5 true\nraw 5 01\n", false, 0,
+         "2> velmo-host: <stdin>:1: warning: set on pin 5 Saved, which only sends (out)\n"
+         "2> velmo-host: <stdin>:2: warning: set on pin 5 Saved, which only sends (out)\n"},
+        // A list item answers ResultFail by design, having taken the value:
+        // no warning.
+        {toList, texts, "set 1 \"a\"\nnotify 1\n", false, 0, "1> pin 0 List: \"a\"\n"},
+    };
+    playSessions(std::begin(sessions), std::end(sessions));
+}
+
+// A description that has a pin the module lacks: the module's ResultFail on
+// a pin described as taking values is named.
+TEST(VelmoHostSessions, WarnWhenADescribedPinRefusesAValue)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velmo-host-extra-pin";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(inBin(file), folder / file);
+    std::string json = *readWholeFile(inBin("Velmo-File.json"));
+    const std::string lastPin = "\"id\": 6,";
+    const size_t at = json.find(lastPin);
+    ASSERT_NE(at, std::string::npos);
+    json.insert(json.find('}', at) + 1,
+                ", {\"id\": 7, \"name\": \"Extra\", \"type\": \"text\", \"direction\": \"in\"}");
+    {
+        std::ofstream out(folder / "Velmo-File.json", std::ios::binary);
+        out << json;
+    }
+    TranscriptConsole console("set 7 \"x\"\nnotify 7\n", false);
+    EXPECT_EQ(runCommand({(folder / file).string(), textFile}, console), exitOk);
+    EXPECT_EQ(console.transcript, "2> velmo-host: <stdin>:1: warning: Velmo-Text File answered -1 to set on pin 7 Extra\n"
+                                  "2> velmo-host: <stdin>:2: warning: Velmo-Text File answered -1 to notify on pin 7 Extra\n");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(VelmoHostSessions, DialogsWithoutAnAnswerAreCancelledAndWaitingOnesNamed)
+{
+    const Session sessions[] = {
+        {file, textFile, "set 3 true\nnotify 3\nset 3 false\nnotify 3\n", false, 0,
+         "1> dialog 1 open: file \"\", folder \"\", types \"*\"=\"\"\n"
+         "2> velmo-host: note: no dialog line came before dialog 1: it is cancelled\n"},
+        {file, textFile, "dialog cancel later\nset 3 true\nnotify 3\nset 3 false\nnotify 3\n", false, 0,
+         "1> dialog 1 open: file \"\", folder \"\", types \"*\"=\"\" (completes later)\n"
+         "2> velmo-host: warning: 1 file dialog(s) still waiting to complete at the end of the script (a complete "
+         "line answers them)\n"},
+        {file, textFile, "dialog cancel later\nset 3 true\nnotify 3\nset 3 false\nnotify 3\ncomplete\n", false, 0,
+         "1> dialog 1 open: file \"\", folder \"\", types \"*\"=\"\" (completes later)\n"},
+    };
+    playSessions(std::begin(sessions), std::end(sessions));
+}
+
+TEST(VelmoHostSessions, UnreadableLibrariesAndScriptsGiveTheSystemsReason)
+{
+    const std::string folder = executableFolder();
+    const struct
+    {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string transcript;
+    } cases[] = {
+        {{folder}, 2, "2> velmo-host: cannot read library " + folder + ": it is a folder\n"},
+        {{folder, texts}, 2, "2> velmo-host: cannot read library " + folder + ": it is a folder\n"},
+        {{inBin(toList), texts, folder}, 4, "2> velmo-host: cannot read script " + folder + ": it is a folder\n"},
+        {{inBin(toList), texts, folder + "nope.velmo"}, 4,
+         "2> velmo-host: cannot read script " + folder + "nope.velmo: " +
+             std::make_error_code(std::errc::no_such_file_or_directory).message() + "\n"},
+    };
+    for (const auto& c : cases)
+    {
+        TranscriptConsole console("", false);
+        EXPECT_EQ(runCommand(c.args, console), c.exitCode) << c.args.back();
+        EXPECT_EQ(console.transcript, c.transcript);
+    }
+}
+
+// Running out of memory while printing a value ends the session with exit 5
+// and a message; the module is still released.
+TEST(VelmoHostSessions, OutOfMemoryWhilePrintingEndsWithExit5)
+{
+    TranscriptConsole console("set 1 \"a\"\nset 2 \"b\"\nset 3 \"c\"\n", false);
+    console.failOutputAfter = 1;
+    EXPECT_EQ(runCommand({inBin(toList), texts}, console), exitModuleFailed);
+    EXPECT_EQ(console.transcript, "1> pin 0 List: \"a\"\n"
+                                  "2> velmo-host: out of memory: a value the module sent could not be printed\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "host/command-line/pin-value.h"
+#include "velmo-host/pin-value.h"
 
 #include "framework/utf8.h"
 

@@ -82,7 +82,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads and checks a description: known types and directions, ids 0 upward
+// Reads and checks a description (UTF-8, a byte-order mark skipped): known types and directions, ids 0 upward
 // without gaps or repeats, a repeating pin only last, module ids unique.
 LibraryDescription parseLibraryDescription(std::string_view json);
 LibraryDescription loadLibraryDescription(const std::string& path);
@@ -91,7 +91,14 @@ LibraryDescription loadLibraryDescription(const std::string& path);
 // extension replaced by .json.
 std::string descriptionPathFor(const std::string& libraryPath);
 
-// The whole of a file (path in UTF-8); nullopt when it cannot be read.
-std::optional<std::string> readWholeFile(const std::string& path);
+// The whole of a file (path in UTF-8); nullopt when it cannot be read, with
+// the system's reason in *reason when given ("it is a folder", "No such file
+// or directory", ...).
+std::optional<std::string> readWholeFile(const std::string& path, std::string* reason = nullptr);
+
+// The text without a UTF-8 byte-order mark at its start.
+std::string_view withoutByteOrderMark(std::string_view text);
+// "UTF-16 (...)" when the text starts with a UTF-16 byte-order mark, else empty.
+std::string_view utf16Name(std::string_view text);
 
 }  // namespace velmo_host

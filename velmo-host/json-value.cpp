@@ -1,4 +1,4 @@
-#include "host/command-line/json-value.h"
+#include "velmo-host/json-value.h"
 
 #include "framework/utf8.h"
 

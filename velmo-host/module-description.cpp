@@ -1,12 +1,15 @@
-#include "host/command-line/module-description.h"
+#include "velmo-host/module-description.h"
 
-#include "host/command-line/json-value.h"
+#include "velmo-host/json-value.h"
+#include "velmo-host/text-concat.h"
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <system_error>
 
 namespace velmo_host
 {
@@ -191,6 +194,9 @@ ModuleDescription parseModule(const JsonValue& json, const std::string& where)
 
 LibraryDescription parseLibraryDescription(std::string_view text)
 {
+    if (const std::string_view encoding = utf16Name(text); !encoding.empty())
+        throw DescriptionError(concat("the description is ", encoding, "; it must be UTF-8"));
+    text = withoutByteOrderMark(text);
     JsonValue json;
     try
     {
@@ -225,23 +231,48 @@ LibraryDescription parseLibraryDescription(std::string_view text)
     return library;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path)
+std::optional<std::string> readWholeFile(const std::string& path, std::string* reason)
 {
-    const std::u8string u8(path.begin(), path.end());
-    std::ifstream file(std::filesystem::path(u8), std::ios::binary);
-    if (!file)
+    auto fail = [&](const std::string& why) -> std::optional<std::string> {
+        if (reason != nullptr)
+            *reason = why;
         return std::nullopt;
+    };
+    const std::u8string u8(path.begin(), path.end());
+    const std::filesystem::path name(u8);
+    std::error_code status;
+    if (std::filesystem::is_directory(name, status))
+        return fail("it is a folder");
+    errno = 0;
+    std::ifstream file(name, std::ios::binary);
+    if (!file)
+        return fail(errno != 0 ? std::generic_category().message(errno) : "it cannot be opened");
     std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad())
-        return std::nullopt;
+        return fail("it cannot be read");
     return content;
+}
+
+std::string_view withoutByteOrderMark(std::string_view text)
+{
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}
+
+std::string_view utf16Name(std::string_view text)
+{
+    if (text.substr(0, 2) == "\xFF\xFE")
+        return "UTF-16 (little-endian, with a byte-order mark)";
+    if (text.substr(0, 2) == "\xFE\xFF")
+        return "UTF-16 (big-endian, with a byte-order mark)";
+    return {};
 }
 
 LibraryDescription loadLibraryDescription(const std::string& path)
 {
-    const std::optional<std::string> text = readWholeFile(path);
+    std::string reason;
+    const std::optional<std::string> text = readWholeFile(path, &reason);
     if (!text)
-        throw DescriptionError("cannot read " + path);
+        throw DescriptionError(concat("cannot read ", path, ": ", reason));
     try
     {
         return parseLibraryDescription(*text);

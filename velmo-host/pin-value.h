@@ -2,7 +2,7 @@
 // reads from a script and what it prints for a value a module sent.
 #pragma once
 
-#include "host/command-line/module-description.h"
+#include "velmo-host/module-description.h"
 
 #include <cstdint>
 #include <optional>

@@ -11,10 +11,12 @@
 //   complete                 the dialogs waiting to complete do so, oldest first
 //   locate "NAME" "TYPE" "PATH"   locateFile (NAME, TYPE) answers PATH
 //
-// Blank lines and lines starting with # are skipped. PIN is a decimal pin id.
+// Blank lines are skipped; a # outside quotes starts a comment to the end of
+// the line. PIN is a decimal pin id. Paths (dialog, locate) are taken as they
+// stand, backslashes included, up to the closing quote; set texts have escapes.
 #pragma once
 
-#include "host/command-line/module-description.h"
+#include "velmo-host/module-description.h"
 
 #include <cstdint>
 #include <optional>
@@ -53,8 +55,14 @@ struct ScriptEvent
 // empty) and for a bad line (error says what is wrong).
 std::optional<ScriptEvent> parseScriptLine(std::string_view line, const ModuleDescription& module, std::string& error);
 
+// A warning for an event the module will not take as a value: set or notify
+// on a pin the description does not have, set on a pin that only sends.
+// Empty when there is none.
+std::string scriptEventWarning(const ScriptEvent& event, const ModuleDescription& module);
+
 // The script line that parseScriptLine reads back as the same event (set
-// events are written as raw).
+// events are written as raw). A path holding a quote or a line break cannot
+// be written: its event gives a comment line saying so.
 std::string formatScriptEvent(const ScriptEvent& event);
 
 }  // namespace velmo_host

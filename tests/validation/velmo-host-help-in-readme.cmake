@@ -1,0 +1,18 @@
+# cmake -DCOMMAND=<velmo-host, |-separated> -DREADME=<README.md> -P velmo-host-help-in-readme.cmake
+# Checks that the README's velmo-host section shows exactly what --help prints.
+string(REPLACE "|" ";" COMMAND "${COMMAND}")
+execute_process(COMMAND ${COMMAND} --help RESULT_VARIABLE code OUTPUT_VARIABLE help)
+if(NOT code STREQUAL "0")
+  message(FATAL_ERROR "velmo-host --help exited ${code}")
+endif()
+string(REPLACE "\r\n" "\n" help "${help}")
+file(READ "${README}" readme)
+string(FIND "${readme}" "## velmo-host, the command-line host\n" start)
+if(start LESS 0)
+  message(FATAL_ERROR "README.md has no section \"## velmo-host, the command-line host\"")
+endif()
+string(SUBSTRING "${readme}" ${start} -1 section)
+string(FIND "${section}" "```text\n${help}```\n" found)
+if(found LESS 0)
+  message(FATAL_ERROR "README.md's velmo-host section does not hold the --help text in a ```text block; --help prints:\n${help}")
+endif()

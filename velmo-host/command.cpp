@@ -1,0 +1,449 @@
+#include "velmo-host/command.h"
+
+#include "host/library-loader.h"
+#include "velmo-host/module-description.h"
+#include "velmo-host/module-session.h"
+#include "velmo-host/script-event.h"
+#include "velmo-host/streaming-gui-host.h"
+#include "velmo-host/text-concat.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifndef VELMO_VERSION
+#error "VELMO_VERSION names the version velmo-host reports (set by CMake)"
+#endif
+
+namespace velmo_host
+{
+
+const char* const helpText =
+    R"(Usage:
+  velmo-host LIBRARY                     list the library's modules and pins, and
+                                         check that each can be created, bound and released
+  velmo-host LIBRARY MODULE-ID [SCRIPT]  create the module and play a script of host
+                                         events from SCRIPT (standard input without
+                                         it, or with -)
+  velmo-host --help | --version
+
+LIBRARY is a module library (.sem); its description LIBRARY-without-.sem.json
+must lie beside it.
+
+Script lines (UTF-8; blank lines are skipped; # outside quotes starts a comment):
+  set PIN VALUE           set the pin to a value of its described type:
+                          text "a, b" (escapes \" \\ \n \r \t \uXXXX), bool true|false,
+                          int 42, float 0.5 (also -1e3, inf, nan)
+  raw PIN [HEX BYTES]     set the pin to exactly these bytes, e.g. raw 1 61 00 62
+  raw PIN size=N [HEX]    the same with the size N passed (negative, or at most
+                          the number of bytes)
+  notify PIN              notify the pin (the module reacts)
+  run MS                  let the message loop run for MS milliseconds (timer ticks)
+  dialog "PATH" [later]   the next file dialogs choose PATH, at once or on complete
+  dialog cancel [later]   the next file dialogs are cancelled, at once or on complete
+  complete                the dialogs waiting to complete do so now
+  locate "NAME" "TYPE" "PATH"   the host's locateFile(NAME, TYPE) answers PATH
+Paths in dialog and locate lines are taken as they stand: "C:\temp\notes.txt"
+is that path. Before any dialog line, file dialogs are cancelled (with a note).
+
+A script file, or piped input, is checked whole before the first event plays.
+From a terminal, each line plays as it is typed, until end of input (Ctrl-D;
+Ctrl-Z then Enter on Windows); a bad line there is reported and skipped.
+
+Output: one line for every value the module sends, as it arrives, decoded by
+the pin's type,
+  pin 0 List: "a, b"
+and lines for the file dialogs it opens and the files it asks the host to
+locate. Warnings and notes go to standard error and leave the exit code alone:
+set or notify on a pin the description lacks, set on a pin that only sends,
+a module refusing a value on a described pin, a dialog still waiting at the end.
+
+Exit codes: 0 done; 1 bad command line; 2 library missing, unreadable, not
+loadable, not a module library or without a valid description; 3 unknown
+module; 4 unreadable script or bad script line (reported with its line
+number); 5 a module could not be created, bound or released, or out of memory.
+)";
+
+namespace
+{
+// text followed by blanks up to width characters (at least one blank).
+std::string padded(std::string text, size_t width)
+{
+    text.resize(std::max(width, text.size() + 1), ' ');
+    return text;
+}
+
+class Command
+{
+public:
+    explicit Command(Console& console) : console(console) {}
+
+    int run(const std::vector<std::string>& args);
+
+private:
+    struct OpenedLibrary
+    {
+        LoadedLibrary library;
+        LibraryDescription description;
+        gmpi::IMpFactory2* factory = nullptr;
+    };
+
+    void error(const std::string& message) { console.err(concat("velmo-host: ", message, "\n")); }
+    std::optional<OpenedLibrary> openLibrary(const std::string& givenPath);
+    int listModules(const std::string& path);
+    int playScript(const std::string& path, const std::string& moduleId, const std::string& scriptPath);
+    std::optional<std::vector<std::string>> scriptLines(const std::string& scriptPath, const std::string& scriptName);
+    void play(const ScriptEvent& event, int line);
+    int interactive(const ModuleDescription& module, const std::string& scriptName);
+
+    Console& console;
+    // The session being played.
+    const ModuleDescription* module = nullptr;
+    gmpi::IMpUserInterface2B* ui = nullptr;
+    StreamingGuiHost* host = nullptr;
+    std::string scriptName;
+};
+
+std::optional<Command::OpenedLibrary> Command::openLibrary(const std::string& givenPath)
+{
+    OpenedLibrary opened;
+    std::string reason;
+    if (!readWholeFile(givenPath, &reason))
+    {
+        error(concat("cannot read library ", givenPath, ": ", reason));
+        return std::nullopt;
+    }
+    // A bare name would send the loader searching the system's folders.
+    const std::u8string given(givenPath.begin(), givenPath.end());
+    const std::u8string absolute = std::filesystem::absolute(std::filesystem::path(given)).u8string();
+    opened.library = LoadedLibrary(std::string(absolute.begin(), absolute.end()));
+    if (!opened.library.isLoaded())
+    {
+        error(opened.library.error() + " (not a module library of this platform?)");
+        return std::nullopt;
+    }
+    gmpi::IMpUnknown* factory = opened.library.getFactory();
+    if (factory == nullptr)
+    {
+        error(concat(givenPath, ": ", opened.library.error()));
+        return std::nullopt;
+    }
+    opened.factory = factoryInterface(factory);
+    if (opened.factory == nullptr)
+    {
+        error(givenPath + ": the factory does not answer IMpFactory2");
+        return std::nullopt;
+    }
+    try
+    {
+        opened.description = loadLibraryDescription(descriptionPathFor(givenPath));
+    }
+    catch (const DescriptionError& problem)
+    {
+        error(concat("no usable module description: ", problem.what()));
+        return std::nullopt;
+    }
+    return opened;
+}
+
+// Creates, binds and releases one module; the failure, or empty.
+std::string checkModule(gmpi::IMpFactory2& factory, const ModuleDescription& module)
+{
+    ModuleSession session(factory, module, ModuleSession::LineSink());
+    if (session.module() == nullptr)
+        return session.error();
+    const int32_t count = session.release();
+    if (count != 0)
+        return concat("the last release answered ", std::to_string(count), ", not 0");
+    if (session.host.references < 1)
+        return "the module released the host more often than it asked for it";
+    return {};
+}
+
+int Command::listModules(const std::string& path)
+{
+    std::optional<OpenedLibrary> opened = openLibrary(path);
+    if (!opened)
+        return exitLibrary;
+    const LibraryDescription& library = opened->description;
+    console.out(concat(library.fileName, " (", library.library, library.version.empty() ? "" : " ", library.version,
+                       "): ", std::to_string(library.modules.size()), " module(s)"));
+    bool allGood = true;
+    for (const ModuleDescription& described : library.modules)
+    {
+        console.out("");
+        console.out(concat("module \"", described.id, "\" (", described.name, "), kind ", std::to_string(described.kind),
+                           described.kindName.empty() ? "" : " ", described.kindName));
+        for (const PinDescription& pin : described.pins)
+        {
+            std::string line = concat("  pin ", padded(std::to_string(pin.id) + (pin.repeats ? "+" : ""), 4),
+                                      padded(pin.name, 17), padded(std::string(pinTypeName(pin.type)), 6),
+                                      pinDirectionName(pin.direction));
+            if (pin.repeats)
+                line += concat("  (repeats: pins ", std::to_string(pin.id), ", ", std::to_string(pin.id + 1), ", ...)");
+            console.out(line);
+        }
+        const std::string failure = checkModule(*opened->factory, described);
+        console.out(failure.empty() ? "  create, bind, release: ok" : "  create, bind, release: FAILED: " + failure);
+        allGood = allGood && failure.empty();
+    }
+    return allGood ? exitOk : exitModuleFailed;
+}
+
+// The script's lines, a UTF-8 byte-order mark skipped; nullopt after
+// reporting a script that cannot be read or is UTF-16.
+std::optional<std::vector<std::string>> Command::scriptLines(const std::string& scriptPath,
+                                                             const std::string& name)
+{
+    std::string script;
+    if (scriptPath.empty() || scriptPath == "-")
+    {
+        for (std::string line; console.readLine(line);)
+            script.append(line).push_back('\n');
+    }
+    else
+    {
+        std::string reason;
+        std::optional<std::string> text = readWholeFile(scriptPath, &reason);
+        if (!text)
+        {
+            error(concat("cannot read script ", scriptPath, ": ", reason));
+            return std::nullopt;
+        }
+        script = std::move(*text);
+    }
+    if (const std::string_view encoding = utf16Name(script); !encoding.empty())
+    {
+        error(concat(name, " is ", encoding, "; scripts are UTF-8"));
+        return std::nullopt;
+    }
+    const std::string_view text = withoutByteOrderMark(script);
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();)
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Plays one event, with the warnings it earns.
+void Command::play(const ScriptEvent& event, int line)
+{
+    const std::string where = concat(scriptName, ":", std::to_string(line), ": warning: ");
+    if (event.kind == ScriptEvent::Kind::Dialog)
+        host->dialogAnswerGiven = true;
+    const std::string warning = scriptEventWarning(event, *module);
+    if (!warning.empty())
+        error(where + warning);
+    const int32_t answer = playEvent(ui, event, host->dialogs, host->locateAnswers);
+    host->reportDialogs();
+    // An item of a list module (a repeating pin) answers ResultFail although
+    // it took the value: its answer says nothing.
+    const PinDescription* pin = module->findPin(event.pinId);
+    if (answer != gmpi::ResultOk && warning.empty() && pin != nullptr && !pin->repeats &&
+        (event.kind == ScriptEvent::Kind::Set || event.kind == ScriptEvent::Kind::Notify))
+        error(concat(where, module->id, " answered ", std::to_string(answer), " to ",
+                     event.kind == ScriptEvent::Kind::Set ? "set" : "notify", " on pin ", std::to_string(event.pinId),
+                     " ", module->pinName(event.pinId)));
+}
+
+int Command::playScript(const std::string& path, const std::string& moduleId, const std::string& scriptPath)
+{
+    std::optional<OpenedLibrary> opened = openLibrary(path);
+    if (!opened)
+        return exitLibrary;
+    module = opened->description.findModule(moduleId);
+    if (module == nullptr)
+    {
+        std::string known;
+        for (const ModuleDescription& m : opened->description.modules)
+            known += concat(known.empty() ? "\"" : ", \"", m.id, "\"");
+        error(concat("unknown module \"", moduleId, "\" in ", path, " (it offers ", known, ")"));
+        return exitUnknownModule;
+    }
+    const bool fromInput = scriptPath.empty() || scriptPath == "-";
+    scriptName = fromInput ? "<stdin>" : scriptPath;
+    const bool typed = fromInput && console.inputIsTerminal();
+
+    // A script from a file or a pipe is checked whole before the module sees
+    // its first event.
+    std::vector<std::pair<int, ScriptEvent>> events;
+    if (!typed)
+    {
+        std::optional<std::vector<std::string>> lines = scriptLines(scriptPath, scriptName);
+        if (!lines)
+            return exitBadScript;
+        for (size_t i = 0; i < lines->size(); ++i)
+        {
+            std::string problem;
+            std::optional<ScriptEvent> event = parseScriptLine((*lines)[i], *module, problem);
+            if (event)
+                events.emplace_back(static_cast<int>(i + 1), std::move(*event));
+            else if (!problem.empty())
+            {
+                error(concat(scriptName, ":", std::to_string(i + 1), ": ", problem));
+                return exitBadScript;
+            }
+        }
+    }
+
+    StreamingGuiHost streaming(
+        *module, [this](const std::string& line) { console.out(line); },
+        [this](const std::string& note) { error(note); });
+    host = &streaming;
+    std::string failure;
+    ui = createBoundModule(*opened->factory, *module, streaming, failure);
+    if (ui == nullptr)
+    {
+        error(failure);
+        return exitModuleFailed;
+    }
+    int code = exitOk;
+    if (typed)
+    {
+        code = interactive(*module, scriptName);
+    }
+    else
+    {
+        for (const auto& [line, event] : events)
+        {
+            play(event, line);
+            if (streaming.outOfMemory)
+                break;
+        }
+    }
+    const int waiting = streaming.waitingDialogs();
+    if (waiting > 0 && !streaming.outOfMemory)
+        error(concat("warning: ", std::to_string(waiting),
+                     " file dialog(s) still waiting to complete at the end of the script (a complete line answers them)"));
+    const int32_t count = ui->release();
+    ui = nullptr;
+    if (streaming.outOfMemory)
+    {
+        error("out of memory: a value the module sent could not be printed");
+        return exitModuleFailed;
+    }
+    if (count != 0)
+    {
+        error(concat("the module's last release answered ", std::to_string(count), ", not 0"));
+        return exitModuleFailed;
+    }
+    const int held = streaming.dialogs.liveDialogs();
+    if (held > 0)
+    {
+        error(concat(std::to_string(held), " file dialog(s) never released by the module"));
+        return exitModuleFailed;
+    }
+    return code;
+}
+
+// Plays each line as it is typed; a bad line is reported and skipped, and
+// the exit code then says so.
+int Command::interactive(const ModuleDescription& described, const std::string& name)
+{
+    console.err("velmo-host: reading events from the terminal, one a line, until end of input "
+#if defined(_WIN32)
+                "(Ctrl-Z then Enter)\n"
+#else
+                "(Ctrl-D)\n"
+#endif
+    );
+    int code = exitOk;
+    std::string line;
+    for (int number = 1; console.readLine(line); ++number)
+    {
+        std::string_view text = line;
+        if (number == 1)
+            text = withoutByteOrderMark(text);
+        std::string problem;
+        const std::optional<ScriptEvent> event = parseScriptLine(text, described, problem);
+        if (event)
+            play(*event, number);
+        else if (!problem.empty())
+        {
+            error(concat(name, ":", std::to_string(number), ": ", problem, " (skipped)"));
+            code = exitBadScript;
+        }
+        if (host->outOfMemory)
+            break;
+    }
+    return code;
+}
+
+int Command::run(const std::vector<std::string>& args)
+{
+    if (args.empty())
+    {
+        console.err(helpText);
+        return exitUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h")
+    {
+        std::string_view text = helpText;
+        while (!text.empty())
+        {
+            const size_t end = text.find('\n');
+            console.out(text.substr(0, end));
+            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        }
+        return exitOk;
+    }
+    if (args[0] == "--version")
+    {
+        console.out("velmo-host " VELMO_VERSION);
+        return exitOk;
+    }
+    if (args[0].rfind("-", 0) == 0 && args[0] != "-")
+    {
+        error(concat("unknown option ", args[0], " (see --help)"));
+        return exitUsage;
+    }
+    if (args.size() == 1)
+        return listModules(args[0]);
+    if (args.size() <= 3)
+        return playScript(args[0], args[1], args.size() == 3 ? args[2] : std::string());
+    error("too many arguments (see --help)");
+    return exitUsage;
+}
+}  // namespace
+
+int runCommand(const std::vector<std::string>& args, Console& console) noexcept
+{
+    try
+    {
+        Command command(console);
+        return command.run(args);
+    }
+    catch (const std::bad_alloc&)
+    {
+        try
+        {
+            console.err("velmo-host: out of memory\n");
+        }
+        catch (...)
+        {
+        }
+        return exitModuleFailed;
+    }
+    catch (const std::exception& problem)
+    {
+        try
+        {
+            console.err(concat("velmo-host: internal error: ", problem.what(), "\n"));
+        }
+        catch (...)
+        {
+        }
+        return exitModuleFailed;
+    }
+}
+
+}  // namespace velmo_host
