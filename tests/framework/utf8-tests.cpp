@@ -59,7 +59,10 @@ TEST(Utf8, DecodesSequencesOfOneToSixBytes)
         {"six bytes", u"A", "\xFC\x80\x80\x80\x81\x81"},
     };
     for (const Conversion& c : cases)
+    {
         EXPECT_EQ(gmpi::utf8ToUtf16(c.utf8), c.utf16) << c.name;
+        EXPECT_EQ(gmpi::tryUtf8ToUtf16(c.utf8), c.utf16) << c.name;
+    }
 }
 
 TEST(Utf8, MalformedInputIsABadConversion)
@@ -78,6 +81,7 @@ TEST(Utf8, MalformedInputIsABadConversion)
     for (const auto& [name, utf8] : cases)
     {
         SCOPED_TRACE(name);
+        EXPECT_EQ(gmpi::tryUtf8ToUtf16(utf8), std::nullopt);
         try
         {
             gmpi::utf8ToUtf16(utf8);
@@ -88,6 +92,34 @@ TEST(Utf8, MalformedInputIsABadConversion)
             EXPECT_STREQ(e.what(), "bad conversion");
         }
     }
+}
+
+TEST(Utf8, JoiningPairsWritesRealUtf8)
+{
+    const Conversion cases[] = {
+        {"ASCII and two bytes", u"a\u00E9", "a\xC3\xA9"},
+        {"surrogate pair as one four-byte sequence", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+        {"lone high surrogate at the end", u"a\xD800", "a\xED\xA0\x80"},
+        {"lone low surrogate before a pair", u"\xDC00\xD83D\xDE00", "\xED\xB0\x80\xF0\x9F\x98\x80"},
+        {"high surrogate followed by a letter", u"\xD800z", "\xED\xA0\x80z"},
+    };
+    for (const Conversion& c : cases)
+    {
+        EXPECT_EQ(gmpi::utf16ToUtf8JoiningPairs(c.utf16), c.utf8) << c.name;
+        EXPECT_EQ(gmpi::tryUtf8ToUtf16(c.utf8), c.utf16) << c.name;
+    }
+}
+
+TEST(Utf8, ReadingOneCharacterMovesPastItOrNotAtAll)
+{
+    const std::string text = "\xE2\x82\xAC" "a\xC3";
+    std::size_t pos = 0;
+    EXPECT_EQ(gmpi::readUtf8(text, pos), 0x20ACu);
+    EXPECT_EQ(pos, 3u);
+    EXPECT_EQ(gmpi::readUtf8(text, pos), uint32_t{'a'});
+    EXPECT_EQ(pos, 4u);
+    EXPECT_EQ(gmpi::readUtf8(text, pos), std::nullopt);  // cut off
+    EXPECT_EQ(pos, 4u);
 }
 
 TEST(Utf8, TextPinRoundTripsCharactersAboveTheBasicPlane)
