@@ -193,14 +193,14 @@ private:
             case 'u':
             {
                 uint32_t unit = parseHex4();
-                if (unit >= 0xD800 && unit < 0xDC00 && consumeWord("\\u"))
+                if (gmpi::isHighSurrogate(unit) && consumeWord("\\u"))
                 {
                     const uint32_t low = parseHex4();
-                    if (low < 0xDC00 || low > 0xDFFF)
+                    if (!gmpi::isLowSurrogate(low))
                         fail("unpaired surrogate");
-                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    unit = gmpi::joinSurrogates(unit, low);
                 }
-                else if (unit >= 0xD800 && unit <= 0xDFFF)
+                else if (gmpi::isSurrogate(unit))
                 {
                     fail("unpaired surrogate");
                 }

@@ -92,14 +92,9 @@ namespace
 {
 std::string text(const std::string& utf8)
 {
-    try
-    {
-        return quoteText(gmpi::utf8ToUtf16(utf8));
-    }
-    catch (const std::range_error&)  // not UTF-8; running out of memory goes on up
-    {
-        return concat(quoteText(std::u16string(utf8.begin(), utf8.end())), " (not UTF-8)");
-    }
+    if (const std::optional<std::u16string> decoded = gmpi::tryUtf8ToUtf16(utf8))
+        return quoteText(*decoded);
+    return concat(quoteText(std::u16string(utf8.begin(), utf8.end())), " (not UTF-8)");
 }
 }  // namespace
 

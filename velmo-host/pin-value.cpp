@@ -10,37 +10,6 @@ namespace velmo_host
 {
 namespace
 {
-// Decodes one UTF-8 character starting at text[pos]; nullopt for malformed UTF-8.
-std::optional<uint32_t> decodeUtf8(std::string_view text, size_t& pos)
-{
-    const unsigned lead = static_cast<unsigned char>(text[pos]);
-    int more = 0;
-    uint32_t value = 0;
-    if (lead < 0x80)
-        more = 0, value = lead;
-    else if ((lead & 0xE0) == 0xC0)
-        more = 1, value = lead & 0x1F;
-    else if ((lead & 0xF0) == 0xE0)
-        more = 2, value = lead & 0x0F;
-    else if ((lead & 0xF8) == 0xF0)
-        more = 3, value = lead & 0x07;
-    else
-        return std::nullopt;
-    if (text.size() - pos - 1 < static_cast<size_t>(more))
-        return std::nullopt;
-    for (int k = 1; k <= more; ++k)
-    {
-        const unsigned next = static_cast<unsigned char>(text[pos + static_cast<size_t>(k)]);
-        if ((next & 0xC0) != 0x80)
-            return std::nullopt;
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value > 0x10FFFF)
-        return std::nullopt;
-    pos += 1 + static_cast<size_t>(more);
-    return value;
-}
-
 void appendEscape(std::string& out, uint32_t unit)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -131,22 +100,13 @@ std::optional<std::u16string> parseQuotedText(std::string_view text, size_t& pos
             }
             continue;
         }
-        const std::optional<uint32_t> character = decodeUtf8(text, i);
+        const std::optional<uint32_t> character = gmpi::readUtf8(text, i);
         if (!character)
         {
             error = "text is not valid UTF-8";
             return std::nullopt;
         }
-        if (*character >= 0x10000)
-        {
-            const uint32_t v = *character - 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 | (v >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 | (v & 0x3FF)));
-        }
-        else
-        {
-            out.push_back(static_cast<char16_t>(*character));
-        }
+        gmpi::appendUtf16(out, *character);
     }
 }
 
@@ -169,12 +129,12 @@ std::string quoteText(std::u16string_view text)
         {
             appendEscape(out, unit);
         }
-        else if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        else if (gmpi::isHighSurrogate(unit) && i + 1 < text.size() && gmpi::isLowSurrogate(text[i + 1]))
         {
-            gmpi::appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u));
+            gmpi::appendUtf8(out, gmpi::joinSurrogates(unit, text[i + 1]));
             ++i;
         }
-        else if (unit >= 0xD800 && unit <= 0xDFFF)
+        else if (gmpi::isSurrogate(unit))
         {
             appendEscape(out, unit);  // a lone surrogate has no UTF-8 form
         }
