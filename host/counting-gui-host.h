@@ -2,7 +2,7 @@
 // it never allocates, for benchmarks and for tests that fail allocations.
 #pragma once
 
-#include "framework/gui-host.h"
+#include "framework/interfaces/gui-host.h"
 
 namespace velmo_host
 {

@@ -2,8 +2,8 @@
 // driven by script events; reports what the module sends, one line each.
 #pragma once
 
-#include "framework/factory-interfaces.h"
-#include "framework/user-interface.h"
+#include "framework/interfaces/factory.h"
+#include "framework/interfaces/module.h"
 #include "host/command-line/module-description.h"
 #include "host/command-line/script-event.h"
 #include "host/test-gui-host.h"

@@ -1,7 +1,7 @@
 // "Velmo-Text File" through the library's export, played by the test host.
-#include "framework/factory-interfaces.h"
+#include "framework/interfaces/factory.h"
 #include "framework/mp-factory.h"
-#include "framework/user-interface.h"
+#include "framework/interfaces/module.h"
 #include "framework/utf8.h"
 #include "host/library-loader.h"
 #include "host/test-gui-host.h"

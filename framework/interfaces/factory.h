@@ -2,7 +2,7 @@
 // and the optional legacy initialisation of created objects.
 #pragma once
 
-#include "framework/mp-unknown.h"
+#include "framework/interfaces/unknown.h"
 
 namespace gmpi
 {

@@ -2,7 +2,7 @@
 // these three slots.
 #pragma once
 
-#include "framework/interface-id.h"
+#include "framework/interfaces/interface-id.h"
 
 namespace gmpi
 {

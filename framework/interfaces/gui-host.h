@@ -1,7 +1,7 @@
 // What a module may call on the host.
 #pragma once
 
-#include "framework/string-interface.h"
+#include "framework/interfaces/string.h"
 
 namespace gmpi
 {

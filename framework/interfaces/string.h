@@ -1,7 +1,7 @@
 // A text the host writes into for the module (file paths, located files).
 #pragma once
 
-#include "framework/mp-unknown.h"
+#include "framework/interfaces/unknown.h"
 
 namespace gmpi
 {

@@ -1,7 +1,7 @@
 // The callback a host calls once when an asynchronous operation ends.
 #pragma once
 
-#include "framework/mp-unknown.h"
+#include "framework/interfaces/unknown.h"
 
 namespace gmpi_gui
 {

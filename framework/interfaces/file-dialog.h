@@ -1,8 +1,8 @@
 // The host's file dialogs, reached through queryInterface on IMpGuiHost.
 #pragma once
 
-#include "framework/completion-interface.h"
-#include "framework/string-interface.h"
+#include "framework/interfaces/completion.h"
+#include "framework/interfaces/string.h"
 
 namespace gmpi_gui
 {

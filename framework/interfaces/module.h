@@ -1,7 +1,7 @@
 // The interface every module offers the host.
 #pragma once
 
-#include "framework/mp-unknown.h"
+#include "framework/interfaces/unknown.h"
 
 namespace gmpi
 {
