@@ -17,7 +17,7 @@ int32_t MpCompletionHandler::queryInterface(const gmpi::InterfaceId& iid, void**
     if (returnInterface == nullptr)
         return gmpi::ResultFail;
     *returnInterface = nullptr;
-    if (iid == iidCompletionCallback || iid == gmpi::iidMpUnknown)
+    if (iid == ICompletionCallback::iid || iid == gmpi::IMpUnknown::iid)
     {
         *returnInterface = static_cast<ICompletionCallback*>(this);
         addRef();

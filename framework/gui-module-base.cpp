@@ -8,7 +8,7 @@ int32_t MpGuiBase2::queryInterface(const gmpi::InterfaceId& iid, void** returnIn
     if (returnInterface == nullptr)
         return gmpi::ResultFail;
     *returnInterface = nullptr;
-    if (iid == gmpi::iidMpUserInterface2B || iid == gmpi::iidMpUserInterface2 || iid == gmpi::iidMpUnknown)
+    if (iid == gmpi::IMpUserInterface2B::iid || iid == gmpi::IMpUserInterface2::iid || iid == gmpi::IMpUnknown::iid)
     {
         *returnInterface = static_cast<gmpi::IMpUserInterface2B*>(this);
         addRef();
@@ -23,7 +23,7 @@ int32_t MpGuiBase2::setHost(gmpi::IMpUnknown* newHost) noexcept
     if (newHost != nullptr)
     {
         void* found = nullptr;
-        newHost->queryInterface(gmpi::iidMpGuiHost, &found);
+        newHost->queryInterface(gmpi::IMpGuiHost::iid, &found);
         host = static_cast<gmpi::IMpGuiHost*>(found);
     }
     return host != nullptr ? gmpi::ResultOk : gmpi::ResultNotSupported;

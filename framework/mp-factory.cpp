@@ -38,7 +38,7 @@ int32_t MpFactory::queryInterface(const InterfaceId& iid, void** returnInterface
 {
     if (returnInterface == nullptr)
         return ResultFail;
-    if (iid == iidMpFactory2 || iid == iidMpFactory || iid == iidMpUnknown)
+    if (iid == IMpFactory2::iid || iid == IMpFactory::iid || iid == IMpUnknown::iid)
     {
         *returnInterface = static_cast<IMpFactory2*>(this);
         addRef();

@@ -10,7 +10,7 @@ int32_t MpString::queryInterface(const gmpi::InterfaceId& iid, void** returnInte
     if (returnInterface == nullptr)
         return gmpi::ResultFail;
     *returnInterface = nullptr;
-    if (iid == gmpi::iidString || iid == gmpi::iidMpUnknown)
+    if (iid == gmpi::IString::iid || iid == gmpi::IMpUnknown::iid)
     {
         *returnInterface = static_cast<gmpi::IString*>(this);
         addRef();

@@ -14,7 +14,7 @@ public:
     {
         if (returnInterface == nullptr)
             return gmpi::ResultFail;
-        *returnInterface = iid == gmpi::iidMpGuiHost ? static_cast<gmpi::IMpGuiHost*>(this) : nullptr;
+        *returnInterface = iid == gmpi::IMpGuiHost::iid ? static_cast<gmpi::IMpGuiHost*>(this) : nullptr;
         return *returnInterface != nullptr ? gmpi::ResultOk : gmpi::ResultNotSupported;
     }
     int32_t addRef() noexcept override { return 1; }

@@ -15,7 +15,7 @@ int32_t TestFileDialog::queryInterface(const gmpi::InterfaceId& iid, void** retu
     if (returnInterface == nullptr)
         return gmpi::ResultFail;
     *returnInterface = nullptr;
-    if (iid == gmpi::iidMpUnknown)
+    if (iid == gmpi::IMpUnknown::iid)
     {
         *returnInterface = static_cast<gmpi::IMpUnknown*>(this);
         addRef();
@@ -99,7 +99,7 @@ int32_t TestFileDialogHost::queryInterface(const gmpi::InterfaceId& iid, void** 
     if (returnInterface == nullptr)
         return gmpi::ResultFail;
     *returnInterface = nullptr;
-    if (iid == gmpi_gui::iidFileDialogHost || iid == gmpi::iidMpUnknown)
+    if (iid == gmpi_gui::IFileDialogHost::iid || iid == gmpi::IMpUnknown::iid)
     {
         *returnInterface = static_cast<gmpi_gui::IFileDialogHost*>(this);
         addRef();

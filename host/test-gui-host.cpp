@@ -41,13 +41,13 @@ int32_t TestGuiHost::queryInterface(const gmpi::InterfaceId& iid, void** returnI
     if (returnInterface == nullptr)
         return gmpi::ResultFail;
     *returnInterface = nullptr;
-    if (offersGuiHost && (iid == gmpi::iidMpGuiHost || iid == gmpi::iidMpUnknown))
+    if (offersGuiHost && (iid == gmpi::IMpGuiHost::iid || iid == gmpi::IMpUnknown::iid))
     {
         *returnInterface = static_cast<gmpi::IMpGuiHost*>(this);
         addRef();
         return gmpi::ResultOk;
     }
-    if (offersFileDialogHost && iid == gmpi_gui::iidFileDialogHost)
+    if (offersFileDialogHost && iid == gmpi_gui::IFileDialogHost::iid)
         return dialogs.queryInterface(iid, returnInterface);
     return gmpi::ResultNotSupported;
 }

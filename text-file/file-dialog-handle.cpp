@@ -27,7 +27,7 @@ bool FileDialogHandle::create(gmpi::IMpGuiHost* host, int32_t dialogType)
     if (host == nullptr || hasDialog())
         return false;
     void* found = nullptr;
-    host->queryInterface(gmpi_gui::iidFileDialogHost, &found);
+    host->queryInterface(gmpi_gui::IFileDialogHost::iid, &found);
     auto* dialogHost = static_cast<gmpi_gui::IFileDialogHost*>(found);
     if (dialogHost == nullptr)
         return false;

@@ -13,7 +13,7 @@ gmpi::IMpFactory2* factoryInterface(gmpi::IMpUnknown* factory)
     if (factory == nullptr)
         return nullptr;
     void* answer = nullptr;
-    if (factory->queryInterface(gmpi::iidMpFactory2, &answer) != gmpi::ResultOk)
+    if (factory->queryInterface(gmpi::IMpFactory2::iid, &answer) != gmpi::ResultOk)
         return nullptr;
     return static_cast<gmpi::IMpFactory2*>(answer);
 }
@@ -31,7 +31,7 @@ ModuleSession::ModuleSession(gmpi::IMpFactory2& factory, const ModuleDescription
     }
     auto* unknown = static_cast<gmpi::IMpUnknown*>(created);
     void* asUi = nullptr;
-    if (unknown->queryInterface(gmpi::iidMpUserInterface2B, &asUi) != gmpi::ResultOk || asUi == nullptr)
+    if (unknown->queryInterface(gmpi::IMpUserInterface2B::iid, &asUi) != gmpi::ResultOk || asUi == nullptr)
     {
         unknown->release();
         lastError = "\"" + description.id + "\" does not answer IMpUserInterface2B";

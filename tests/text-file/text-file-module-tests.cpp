@@ -43,7 +43,7 @@ protected:
         gmpi::IMpUnknown* factory = library.getFactory();
         ASSERT_NE(factory, nullptr) << library.error();
         void* factory2 = nullptr;
-        ASSERT_EQ(factory->queryInterface(gmpi::iidMpFactory2, &factory2), gmpi::ResultOk);
+        ASSERT_EQ(factory->queryInterface(gmpi::IMpFactory2::iid, &factory2), gmpi::ResultOk);
         void* created = nullptr;
         ASSERT_EQ(static_cast<gmpi::IMpFactory2*>(factory2)->createInstance2(u"Velmo-Text File", gmpi::moduleKindGui, &created),
                   gmpi::ResultOk);
