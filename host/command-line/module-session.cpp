@@ -1,5 +1,6 @@
 #include "host/command-line/module-session.h"
 
+#include "framework/query-interface.h"
 #include "framework/utf8.h"
 #include "host/command-line/pin-value.h"
 #include "host/command-line/text-concat.h"
@@ -10,12 +11,7 @@ namespace velmo_host
 
 gmpi::IMpFactory2* factoryInterface(gmpi::IMpUnknown* factory)
 {
-    if (factory == nullptr)
-        return nullptr;
-    void* answer = nullptr;
-    if (factory->queryInterface(gmpi::IMpFactory2::iid, &answer) != gmpi::ResultOk)
-        return nullptr;
-    return static_cast<gmpi::IMpFactory2*>(answer);
+    return gmpi::queryAs<gmpi::IMpFactory2>(factory);
 }
 
 ModuleSession::ModuleSession(gmpi::IMpFactory2& factory, const ModuleDescription& description, LineSink sink)
@@ -30,14 +26,13 @@ ModuleSession::ModuleSession(gmpi::IMpFactory2& factory, const ModuleDescription
         return;
     }
     auto* unknown = static_cast<gmpi::IMpUnknown*>(created);
-    void* asUi = nullptr;
-    if (unknown->queryInterface(gmpi::IMpUserInterface2B::iid, &asUi) != gmpi::ResultOk || asUi == nullptr)
+    ui = gmpi::queryAs<gmpi::IMpUserInterface2B>(unknown);
+    if (ui == nullptr)
     {
         unknown->release();
         lastError = "\"" + description.id + "\" does not answer IMpUserInterface2B";
         return;
     }
-    ui = static_cast<gmpi::IMpUserInterface2B*>(asUi);
     ui->release();  // the queryInterface reference; the creation reference stays ours
     const int32_t bound = ui->setHost(&host);
     if (bound != gmpi::ResultOk)
