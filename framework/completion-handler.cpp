@@ -1,6 +1,7 @@
 #include "framework/completion-handler.h"
 
 #include "framework/boundary-guard.h"
+#include "framework/query-interface.h"
 
 namespace gmpi_gui
 {
@@ -14,16 +15,7 @@ MpCompletionHandler& MpCompletionHandler::operator=(MpCompletionHandler&& other)
 
 int32_t MpCompletionHandler::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
 {
-    if (returnInterface == nullptr)
-        return gmpi::ResultFail;
-    *returnInterface = nullptr;
-    if (iid == iidCompletionCallback || iid == gmpi::iidMpUnknown)
-    {
-        *returnInterface = static_cast<ICompletionCallback*>(this);
-        addRef();
-        return gmpi::ResultOk;
-    }
-    return gmpi::ResultNotSupported;
+    return gmpi::answerQueryInterface<ICompletionCallback>(this, iid, returnInterface);
 }
 
 int32_t MpCompletionHandler::release() noexcept

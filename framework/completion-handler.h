@@ -1,7 +1,7 @@
 // The callback object a module hands the host for an asynchronous request.
 #pragma once
 
-#include "framework/completion-interface.h"
+#include "framework/interfaces/completion.h"
 
 #include <functional>
 

@@ -11,7 +11,7 @@ extern "C" VELMO_EXPORT int32_t MP_GetFactory(void** returnInterface) noexcept
         return gmpi::ResultFail;
     try
     {
-        return gmpi::getFactory().queryInterface(gmpi::iidMpUnknown, returnInterface);
+        return gmpi::getFactory().queryInterface(gmpi::IMpUnknown::iid, returnInterface);
     }
     catch (...)
     {

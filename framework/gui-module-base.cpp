@@ -2,30 +2,16 @@
 
 #include "framework/boundary-guard.h"
 #include "framework/gui-pins.h"
+#include "framework/query-interface.h"
 
 int32_t MpGuiBase2::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
 {
-    if (returnInterface == nullptr)
-        return gmpi::ResultFail;
-    *returnInterface = nullptr;
-    if (iid == gmpi::iidMpUserInterface2B || iid == gmpi::iidMpUserInterface2 || iid == gmpi::iidMpUnknown)
-    {
-        *returnInterface = static_cast<gmpi::IMpUserInterface2B*>(this);
-        addRef();
-        return gmpi::ResultOk;
-    }
-    return gmpi::ResultNotSupported;
+    return gmpi::answerQueryInterface<gmpi::IMpUserInterface2B, gmpi::IMpUserInterface2>(this, iid, returnInterface);
 }
 
 int32_t MpGuiBase2::setHost(gmpi::IMpUnknown* newHost) noexcept
 {
-    host = nullptr;
-    if (newHost != nullptr)
-    {
-        void* found = nullptr;
-        newHost->queryInterface(gmpi::iidMpGuiHost, &found);
-        host = static_cast<gmpi::IMpGuiHost*>(found);
-    }
+    host = gmpi::queryAs<gmpi::IMpGuiHost>(newHost);
     return host != nullptr ? gmpi::ResultOk : gmpi::ResultNotSupported;
 }
 

@@ -2,9 +2,9 @@
 // module's pins and forwards what pins send to the host.
 #pragma once
 
-#include "framework/gui-host.h"
+#include "framework/interfaces/gui-host.h"
 #include "framework/gui-pin-callback.h"
-#include "framework/user-interface.h"
+#include "framework/interfaces/module.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "framework/mp-factory.h"
 
 #include "framework/boundary-guard.h"
+#include "framework/query-interface.h"
 
 #include <algorithm>
 
@@ -36,16 +37,7 @@ void MpFactory::registerModule(int32_t kind, std::u16string uniqueId, CreateFunc
 
 int32_t MpFactory::queryInterface(const InterfaceId& iid, void** returnInterface) noexcept
 {
-    if (returnInterface == nullptr)
-        return ResultFail;
-    if (iid == iidMpFactory2 || iid == iidMpFactory || iid == iidMpUnknown)
-    {
-        *returnInterface = static_cast<IMpFactory2*>(this);
-        addRef();
-        return ResultOk;
-    }
-    *returnInterface = nullptr;
-    return ResultNotSupported;
+    return answerQueryInterface<IMpFactory2, IMpFactory>(this, iid, returnInterface);
 }
 
 CreateFunction MpFactory::findCreateFunction(const char16_t* uniqueId, int32_t kind) const

@@ -1,22 +1,14 @@
 #include "framework/mp-string.h"
 
 #include "framework/boundary-guard.h"
+#include "framework/query-interface.h"
 
 namespace gmpi_sdk
 {
 
 int32_t MpString::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
 {
-    if (returnInterface == nullptr)
-        return gmpi::ResultFail;
-    *returnInterface = nullptr;
-    if (iid == gmpi::iidString || iid == gmpi::iidMpUnknown)
-    {
-        *returnInterface = static_cast<gmpi::IString*>(this);
-        addRef();
-        return gmpi::ResultOk;
-    }
-    return gmpi::ResultNotSupported;
+    return gmpi::answerQueryInterface<gmpi::IString>(this, iid, returnInterface);
 }
 
 int32_t MpString::setData(const char* data, int32_t size) noexcept

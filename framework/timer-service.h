@@ -56,10 +56,10 @@ public:
     int32_t getDefaultPeriod() const noexcept { return defaultPeriodMs; }
     void setDefaultPeriod(int32_t periodMs) noexcept { defaultPeriodMs = periodMs; }
 
-    // The entries in order of creation, for inspection.
-    const std::list<TimerEntry>& getEntries() const noexcept { return entries; }
-
 private:
+    // Gives the tests read access to the entries (tests/support/timer-service-inspector.h).
+    friend struct TimerServiceInspector;
+
     TimerService() = default;
     // Library unload: stops every running platform timer and deletes the
     // entries. Clients are not told.

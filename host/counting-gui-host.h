@@ -2,7 +2,8 @@
 // it never allocates, for benchmarks and for tests that fail allocations.
 #pragma once
 
-#include "framework/gui-host.h"
+#include "framework/interfaces/gui-host.h"
+#include "framework/query-interface.h"
 
 namespace velmo_host
 {
@@ -12,10 +13,7 @@ class CountingGuiHost final : public gmpi::IMpGuiHost
 public:
     int32_t queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept override
     {
-        if (returnInterface == nullptr)
-            return gmpi::ResultFail;
-        *returnInterface = iid == gmpi::iidMpGuiHost ? static_cast<gmpi::IMpGuiHost*>(this) : nullptr;
-        return *returnInterface != nullptr ? gmpi::ResultOk : gmpi::ResultNotSupported;
+        return gmpi::answerQueryInterface<gmpi::IMpGuiHost>(this, iid, returnInterface);
     }
     int32_t addRef() noexcept override { return 1; }
     int32_t release() noexcept override { return 1; }

@@ -2,7 +2,7 @@
 // Windows, dlopen / dlsym elsewhere.
 #pragma once
 
-#include "framework/mp-unknown.h"
+#include "framework/interfaces/unknown.h"
 
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "host/test-file-dialog.h"
 
+#include "framework/query-interface.h"
+
 #include <cstring>
 
 namespace velmo_host
@@ -12,16 +14,7 @@ TestFileDialog::TestFileDialog(int32_t dialogType, std::string chosenPath, int32
 
 int32_t TestFileDialog::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
 {
-    if (returnInterface == nullptr)
-        return gmpi::ResultFail;
-    *returnInterface = nullptr;
-    if (iid == gmpi::iidMpUnknown)
-    {
-        *returnInterface = static_cast<gmpi::IMpUnknown*>(this);
-        addRef();
-        return gmpi::ResultOk;
-    }
-    return gmpi::ResultNotSupported;
+    return gmpi::answerQueryInterface<gmpi::IMpUnknown>(this, iid, returnInterface);
 }
 
 int32_t TestFileDialog::addRef() noexcept
@@ -96,16 +89,7 @@ int32_t TestFileDialog::getSelectedPath(gmpi::IString* returnPath) noexcept
 
 int32_t TestFileDialogHost::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
 {
-    if (returnInterface == nullptr)
-        return gmpi::ResultFail;
-    *returnInterface = nullptr;
-    if (iid == gmpi_gui::iidFileDialogHost || iid == gmpi::iidMpUnknown)
-    {
-        *returnInterface = static_cast<gmpi_gui::IFileDialogHost*>(this);
-        addRef();
-        return gmpi::ResultOk;
-    }
-    return gmpi::ResultNotSupported;
+    return gmpi::answerQueryInterface<gmpi_gui::IFileDialogHost>(this, iid, returnInterface);
 }
 
 int32_t TestFileDialogHost::createFileDialog(int32_t dialogType, gmpi_gui::IFileDialog** returnDialog) noexcept

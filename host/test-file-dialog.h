@@ -2,7 +2,7 @@
 // and whether the dialog completes inside showAsync or later, on demand.
 #pragma once
 
-#include "text-file/file-dialog-interfaces.h"
+#include "framework/interfaces/file-dialog.h"
 
 #include <memory>
 #include <string>

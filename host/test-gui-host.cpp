@@ -1,5 +1,7 @@
 #include "host/test-gui-host.h"
 
+#include "framework/query-interface.h"
+
 #include <cstring>
 
 namespace velmo_host
@@ -38,18 +40,12 @@ TestGuiHost::TestGuiHost() = default;
 
 int32_t TestGuiHost::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
 {
-    if (returnInterface == nullptr)
-        return gmpi::ResultFail;
-    *returnInterface = nullptr;
-    if (offersGuiHost && (iid == gmpi::iidMpGuiHost || iid == gmpi::iidMpUnknown))
-    {
-        *returnInterface = static_cast<gmpi::IMpGuiHost*>(this);
-        addRef();
-        return gmpi::ResultOk;
-    }
-    if (offersFileDialogHost && iid == gmpi_gui::iidFileDialogHost)
+    // The dialog host is a second object: it answers with its own pointer.
+    if (offersFileDialogHost && iid == gmpi_gui::IFileDialogHost::iid)
         return dialogs.queryInterface(iid, returnInterface);
-    return gmpi::ResultNotSupported;
+    if (!offersGuiHost)
+        return gmpi::answerNoInterface(returnInterface);
+    return gmpi::answerQueryInterface<gmpi::IMpGuiHost>(this, iid, returnInterface);
 }
 
 int32_t TestGuiHost::transmitPin(int32_t pinId, int32_t size, const void* data, int32_t voice) noexcept

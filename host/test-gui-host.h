@@ -2,7 +2,7 @@
 // records what modules send and answers their requests as a test sets it.
 #pragma once
 
-#include "framework/gui-host.h"
+#include "framework/interfaces/gui-host.h"
 #include "host/test-file-dialog.h"
 
 #include <cstdint>

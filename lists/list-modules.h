@@ -1,7 +1,7 @@
 // Create functions of the list modules, for the library's registrations.
 #pragma once
 
-#include "framework/mp-unknown.h"
+#include "framework/interfaces/unknown.h"
 
 // Each returns a new module with a reference count of 1; throws std::bad_alloc.
 gmpi::IMpUnknown* createAnimationsToListGui();

@@ -1,6 +1,7 @@
 #include "text-file/file-dialog-handle.h"
 
 #include "framework/mp-string.h"
+#include "framework/query-interface.h"
 #include "framework/utf8.h"
 #include "text-file/enum-list-iterator.h"
 #include "text-file/file-paths.h"
@@ -26,9 +27,7 @@ bool FileDialogHandle::create(gmpi::IMpGuiHost* host, int32_t dialogType)
 {
     if (host == nullptr || hasDialog())
         return false;
-    void* found = nullptr;
-    host->queryInterface(gmpi_gui::iidFileDialogHost, &found);
-    auto* dialogHost = static_cast<gmpi_gui::IFileDialogHost*>(found);
+    auto* dialogHost = gmpi::queryAs<gmpi_gui::IFileDialogHost>(host);
     if (dialogHost == nullptr)
         return false;
     dialogHost->createFileDialog(dialogType, dialog.place());

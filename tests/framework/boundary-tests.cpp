@@ -1,9 +1,9 @@
 // The plug-in boundary as a host sees it: Velmo-Test.sem loaded like a host
 // loads a module library, entered through its exported MP_GetFactory, and every
 // object called through its raw table of function pointers by slot.
-#include "framework/factory-interfaces.h"
-#include "framework/gui-host.h"
-#include "framework/user-interface.h"
+#include "framework/interfaces/factory.h"
+#include "framework/interfaces/gui-host.h"
+#include "framework/interfaces/module.h"
 #include "host/library-loader.h"
 #include "host/test-gui-host.h"
 #include "tests/support/entry-point-lookup.h"
@@ -99,13 +99,13 @@ TEST_F(FactoryBoundary, AnswersItsThreeInterfacesWithItselfAndNothingElse)
         bool supported;
     };
     const Case cases[] = {
-        {"IMpFactory2", gmpi::iidMpFactory2, true},
-        {"IMpFactory", gmpi::iidMpFactory, true},
-        {"IMpUnknown", gmpi::iidMpUnknown, true},
+        {"IMpFactory2", gmpi::IMpFactory2::iid, true},
+        {"IMpFactory", gmpi::IMpFactory::iid, true},
+        {"IMpUnknown", gmpi::IMpUnknown::iid, true},
         {"COM IUnknown", comUnknown, false},
-        {"IMpFactory2, last byte changed", withLastByte(gmpi::iidMpFactory2, 0x77), false},
-        {"IMpUnknown, last byte changed", withLastByte(gmpi::iidMpUnknown, 0x47), false},
-        {"a module's interface", gmpi::iidMpUserInterface2B, false},
+        {"IMpFactory2, last byte changed", withLastByte(gmpi::IMpFactory2::iid, 0x77), false},
+        {"IMpUnknown, last byte changed", withLastByte(gmpi::IMpUnknown::iid, 0x47), false},
+        {"a module's interface", gmpi::IMpUserInterface2B::iid, false},
     };
     for (const Case& c : cases)
     {
@@ -143,13 +143,13 @@ TEST_F(FactoryBoundary, NullResultPlacesAnswerFail)
     const GetFactoryFunction entry = findLoadedEntryPoint(velmo_host::executableFolder(), libraryFile);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry(nullptr), ResultFail);
-    EXPECT_EQ(raw::queryInterface(factory, gmpi::iidMpFactory2, nullptr), ResultFail);
+    EXPECT_EQ(raw::queryInterface(factory, gmpi::IMpFactory2::iid, nullptr), ResultFail);
     EXPECT_EQ(raw::createInstance(factory, testEmpty, guiKind, nullptr, nullptr), ResultFail);
     EXPECT_EQ(raw::createInstance2(factory, testEmpty, guiKind, nullptr), ResultFail);
 
     void* module = create(testEmpty);
     ASSERT_NE(module, nullptr);
-    EXPECT_EQ(raw::queryInterface(module, gmpi::iidMpUserInterface2B, nullptr), ResultFail);
+    EXPECT_EQ(raw::queryInterface(module, gmpi::IMpUserInterface2B::iid, nullptr), ResultFail);
     EXPECT_EQ(raw::release(module), 0);
 }
 
@@ -203,7 +203,7 @@ TEST_F(FactoryBoundary, CreatesOnlyExactlyRegisteredKeysWithAFunction)
             ASSERT_NE(module, nullptr);
             ASSERT_NE(module, untouched);
             void* ui = nullptr;
-            EXPECT_EQ(raw::queryInterface(module, gmpi::iidMpUserInterface2B, &ui), ResultOk);
+            EXPECT_EQ(raw::queryInterface(module, gmpi::IMpUserInterface2B::iid, &ui), ResultOk);
             EXPECT_EQ(ui, module);
             EXPECT_EQ(raw::release(module), 1);
             EXPECT_EQ(raw::release(module), 0);
@@ -282,14 +282,14 @@ TEST_F(ModuleBoundary, AnswersItsInterfacesWithOneCountedPointer)
     ASSERT_NE(module, nullptr);
     ASSERT_EQ(raw::setHost(module, unknownOf(host)), ResultOk);
 
-    for (const InterfaceId& iid : {gmpi::iidMpUserInterface2B, gmpi::iidMpUserInterface2, gmpi::iidMpUnknown})
+    for (const InterfaceId& iid : {gmpi::IMpUserInterface2B::iid, gmpi::IMpUserInterface2::iid, gmpi::IMpUnknown::iid})
     {
         void* found = untouched;
         EXPECT_EQ(raw::queryInterface(module, iid, &found), ResultOk);
         EXPECT_EQ(found, module);
     }
-    for (const InterfaceId& iid : {comUnknown, withLastByte(gmpi::iidMpUserInterface2B, 0x29), gmpi::iidMpFactory,
-                                   gmpi::iidMpGuiHost, gmpi::iidMpLegacyInitialization})
+    for (const InterfaceId& iid : {comUnknown, withLastByte(gmpi::IMpUserInterface2B::iid, 0x29), gmpi::IMpFactory::iid,
+                                   gmpi::IMpGuiHost::iid, gmpi::IMpLegacyInitialization::iid})
     {
         void* found = untouched;
         EXPECT_EQ(raw::queryInterface(module, iid, &found), ResultNotSupported);

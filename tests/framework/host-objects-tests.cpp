@@ -2,7 +2,7 @@
 // their raw tables as the host calls them.
 #include "framework/completion-handler.h"
 #include "framework/mp-string.h"
-#include "framework/user-interface.h"
+#include "framework/interfaces/module.h"
 #include "tests/support/raw-interface.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ void expectInterfaces(void* object, std::initializer_list<gmpi::InterfaceId> sup
         EXPECT_EQ(raw::queryInterface(object, iid, &found), ResultNotSupported);
         EXPECT_EQ(found, nullptr);
     }
-    EXPECT_EQ(raw::queryInterface(object, gmpi::iidMpUnknown, nullptr), ResultFail);
+    EXPECT_EQ(raw::queryInterface(object, gmpi::IMpUnknown::iid, nullptr), ResultFail);
 }
 
 TEST(MpString, SetDataKeepsExactlyTheGivenBytes)
@@ -83,8 +83,8 @@ TEST(MpString, IsUncountedAndAnswersItsInterfaces)
         EXPECT_EQ(raw::release(host), 1);
         EXPECT_EQ(raw::release(host), 1);
     }
-    expectInterfaces(host, {gmpi::iidString, gmpi::iidMpUnknown},
-                     {gmpi_gui::iidCompletionCallback, gmpi::iidMpUserInterface2B});
+    expectInterfaces(host, {gmpi::IString::iid, gmpi::IMpUnknown::iid},
+                     {gmpi_gui::ICompletionCallback::iid, gmpi::IMpUserInterface2B::iid});
     EXPECT_EQ(raw::setData(host, "still usable", 6), ResultOk);
     EXPECT_EQ(string.text, "still ");
 }
@@ -107,8 +107,8 @@ TEST(MpCompletionHandler, CountsReferencesAndAnswersItsInterfaces)
 
     EXPECT_EQ(raw::addRef(host), 2);
     EXPECT_EQ(raw::release(host), 1);
-    expectInterfaces(host, {gmpi_gui::iidCompletionCallback, gmpi::iidMpUnknown},
-                     {gmpi::iidString, gmpi::iidMpUserInterface2B});
+    expectInterfaces(host, {gmpi_gui::ICompletionCallback::iid, gmpi::IMpUnknown::iid},
+                     {gmpi::IString::iid, gmpi::IMpUserInterface2B::iid});
     // Each successful queryInterface added one.
     EXPECT_EQ(raw::release(host), 2);
     EXPECT_EQ(raw::release(host), 1);

@@ -7,6 +7,7 @@
 #include "host/counting-gui-host.h"
 #include "lists/animations-to-list-gui.h"
 #include "lists/text-list-gui.h"
+#include "tests/support/timer-service-inspector.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ namespace
 
 bool isWaitingForTimer(const TimerClient& client)
 {
-    for (const TimerEntry& entry : TimerService::instance().getEntries())
+    for (const TimerEntry& entry : TimerServiceInspector::entries(TimerService::instance()))
         if (std::find(entry.clients.begin(), entry.clients.end(), &client) != entry.clients.end())
             return true;
     return false;

@@ -16,7 +16,7 @@ void ListModuleTest::SetUp()
     gmpi::IMpUnknown* unknown = library.getFactory();
     ASSERT_NE(unknown, nullptr) << library.error();
     void* found = nullptr;
-    ASSERT_EQ(unknown->queryInterface(gmpi::iidMpFactory2, &found), gmpi::ResultOk);
+    ASSERT_EQ(unknown->queryInterface(gmpi::IMpFactory2::iid, &found), gmpi::ResultOk);
     factory = static_cast<gmpi::IMpFactory2*>(found);
 }
 
@@ -37,7 +37,7 @@ ListModule ListModuleTest::create(const char16_t* uniqueId, bool bind)
     if (object == nullptr)
         throw std::runtime_error("module not created");
     void* module = nullptr;
-    static_cast<gmpi::IMpUnknown*>(object)->queryInterface(gmpi::iidMpUserInterface2B, &module);
+    static_cast<gmpi::IMpUnknown*>(object)->queryInterface(gmpi::IMpUserInterface2B::iid, &module);
     static_cast<gmpi::IMpUnknown*>(object)->release();  // the reference queryInterface added stays
     auto* ui = static_cast<gmpi::IMpUserInterface2B*>(module);
     alive.push_back(ui);

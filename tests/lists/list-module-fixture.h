@@ -3,8 +3,8 @@
 // the test host's message loop.
 #pragma once
 
-#include "framework/factory-interfaces.h"
-#include "framework/user-interface.h"
+#include "framework/interfaces/factory.h"
+#include "framework/interfaces/module.h"
 #include "host/library-loader.h"
 #include "host/test-gui-host.h"
 

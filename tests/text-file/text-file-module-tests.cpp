@@ -1,7 +1,7 @@
 // "Velmo-Text File" through the library's export, played by the test host.
-#include "framework/factory-interfaces.h"
+#include "framework/interfaces/factory.h"
 #include "framework/mp-factory.h"
-#include "framework/user-interface.h"
+#include "framework/interfaces/module.h"
 #include "framework/utf8.h"
 #include "host/library-loader.h"
 #include "host/test-gui-host.h"
@@ -43,7 +43,7 @@ protected:
         gmpi::IMpUnknown* factory = library.getFactory();
         ASSERT_NE(factory, nullptr) << library.error();
         void* factory2 = nullptr;
-        ASSERT_EQ(factory->queryInterface(gmpi::iidMpFactory2, &factory2), gmpi::ResultOk);
+        ASSERT_EQ(factory->queryInterface(gmpi::IMpFactory2::iid, &factory2), gmpi::ResultOk);
         void* created = nullptr;
         ASSERT_EQ(static_cast<gmpi::IMpFactory2*>(factory2)->createInstance2(u"Velmo-Text File", gmpi::moduleKindGui, &created),
                   gmpi::ResultOk);

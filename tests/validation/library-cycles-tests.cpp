@@ -63,7 +63,7 @@ TEST_P(LibraryCycles, CreatesBindsAndReleasesAThousandInstancesOfEachModule)
             ASSERT_NE(created, nullptr);
             auto* unknown = static_cast<gmpi::IMpUnknown*>(created);
             void* ui = nullptr;
-            ASSERT_EQ(unknown->queryInterface(gmpi::iidMpUserInterface2B, &ui), gmpi::ResultOk);
+            ASSERT_EQ(unknown->queryInterface(gmpi::IMpUserInterface2B::iid, &ui), gmpi::ResultOk);
             ASSERT_EQ(ui, created) << "one object, one pointer";
             auto* module2B = static_cast<gmpi::IMpUserInterface2B*>(ui);
             ASSERT_EQ(module2B->setHost(&host), gmpi::ResultOk);
