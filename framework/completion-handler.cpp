@@ -5,13 +5,6 @@
 namespace gmpi_gui
 {
 
-MpCompletionHandler& MpCompletionHandler::operator=(MpCompletionHandler&& other) noexcept
-{
-    function = std::move(other.function);
-    refCount = other.refCount;
-    return *this;
-}
-
 int32_t MpCompletionHandler::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
 {
     if (returnInterface == nullptr)

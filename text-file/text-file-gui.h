@@ -35,7 +35,8 @@ private:
     // path that is not UTF-8 changes nothing.
     void useChosenFile(const std::string& chosenPath);
     // Loads the file named on pinFileName into text and pinText; nothing
-    // changes when it cannot be opened.
+    // changes when it cannot be opened or read whole, or its text does not
+    // fit the pin. May throw std::bad_alloc, changing nothing.
     void loadNamedFile();
     void pulseSaved();
     // Where the host finds the bare name fileName (UTF-8) with the file type
