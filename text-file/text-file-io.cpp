@@ -5,6 +5,7 @@
 #include "text-file/text-file-format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -28,7 +29,7 @@ std::optional<std::u16string> loadTextFile(std::u16string_view path, std::size_t
         // Every unit of the text takes one byte of the file, or two for a
         // line feed: a longer file cannot fit.
         const std::uint64_t size = file.size();
-        if (size / 2 > maxUnits)
+        if (maxUnits < UINT64_MAX / 2 && size > 2 * std::uint64_t{maxUnits})
             return std::nullopt;
         // Room for the whole file (plus the decoder's one spare unit), so that
         // the text grows without copying.
