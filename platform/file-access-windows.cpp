@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace velmo_platform
@@ -105,6 +107,35 @@ std::u16string finalPathOf(const std::u16string& path)
         return {};
     finalPath.resize(length);
     return finalPath;
+}
+// Writes the content of the file from over the file to, which is emptied
+// first; both stay where they are. False when any step fails (to may then
+// hold part of the content).
+bool copyInPlace(const std::u16string& from, const std::u16string& to) noexcept
+{
+    constexpr DWORD blockBytes = 1u << 20;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[blockBytes]);
+    if (!buffer)
+        return false;
+    std::intptr_t source = openWide(from, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+    std::intptr_t target = openWide(to, GENERIC_WRITE, TRUNCATE_EXISTING);
+    bool whole = source != -1 && target != -1;
+    while (whole)
+    {
+        DWORD got = 0;
+        if (!ReadFile(toHandle(source), buffer.get(), blockBytes, &got, nullptr))
+            whole = false;
+        else if (got == 0)
+            break;
+        DWORD put = 0;
+        if (whole && (!WriteFile(toHandle(target), buffer.get(), got, &put, nullptr) || put != got))
+            whole = false;
+    }
+    whole = whole && FlushFileBuffers(toHandle(target));
+    closeHandle(source);
+    if (target != -1)
+        whole = CloseHandle(toHandle(std::exchange(target, -1))) && whole;
+    return whole;
 }
 }  // namespace
 
@@ -392,8 +423,16 @@ bool FileReplacement::commit() noexcept
                       : MoveFileExW(wide(temporaryWide), wide(targetWide), MOVEFILE_WRITE_THROUGH) != 0;
     if (!replaced)
     {
+        const DWORD error = GetLastError();
+        // Another program holds the old file open without letting it be
+        // deleted: it is shared for writing, so it is written in place from
+        // the new file, as a file whose folder takes no new file is.
+        const bool inUse = targetExisted
+                           && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+                               || error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_ACCESS_DENIED);
+        const bool copied = inUse && copyInPlace(temporaryWide, targetWide);
         abandon();
-        return false;
+        return copied;
     }
     temporaryWide.clear();
     if (targetExisted)

@@ -57,7 +57,9 @@ private:
 // (Windows); a symbolic link stays a link and the file it names takes the new
 // content. When no new file can be made in the folder (access refused) but the
 // target itself may be written, the target is emptied and written in place:
-// then a failure part-way leaves it partly written.
+// then a failure part-way leaves it partly written. The same on Windows when
+// another program holds the target open without sharing its deletion (so that
+// it cannot be replaced): the new file's content is copied into it in place.
 //
 // A target that exists but may not be written (read-only) is never replaced:
 // begin() gives a replacement that is not open. Any failure, and destruction
