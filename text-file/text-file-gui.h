@@ -1,6 +1,7 @@
 // "Velmo-Text File": ties a text pin to a text file. Releasing the load or the
 // save button opens the host's file dialog; the chosen file is loaded into the
-// text, or the text is saved into it and pinSaved pulses. A change of the
+// text, or the text is saved into it and pinSaved pulses once the file is in
+// place (a failed save pulses nothing). A change of the
 // reload counter loads the named file again.
 #pragma once
 
@@ -60,6 +61,7 @@ private:
     int32_t previousReload = 0;
     bool previousLoad = false;
     bool previousSave = false;
+    // Set only by a save that put the whole file in place.
     bool savedPending = false;
     // What the open dialog was opened for: the button states its completion acts on.
     bool dialogLoads = false;

@@ -384,6 +384,38 @@ TEST_F(TextFileModule, FullPathIsKeptWhenTheHostLocatesTheNameElsewhere)
     EXPECT_EQ(host.locateRequests, (std::vector<std::pair<std::string, std::string>>{{"a.txt", "txt"}}));
 }
 
+// The extension is compared byte for byte: one that differs only in letter
+// case keeps the full path and asks the host nothing.
+TEST_F(TextFileModule, ExtensionDifferingOnlyInCaseKeepsTheFullPath)
+{
+    const auto file = folder / "A.TXT";
+    writeBytes(file, "upper");
+    host.locateAnswers[{"A.TXT", "txt"}] = utf8Of(file);
+    setText(pinExtension, u"txt");
+    choose(utf8Of(file));
+    pressAndRelease(pinLoad);
+    EXPECT_EQ(textsSentOn(pinFileName), Texts{utf16Of(file)});
+    EXPECT_EQ(textsSentOn(pinText), Texts{u"upper"});
+    EXPECT_TRUE(host.locateRequests.empty());
+}
+
+// Save released while Load is still held: a save dialog, and the chosen file
+// is loaded and then saved, with one pulse.
+TEST_F(TextFileModule, SaveReleasedWhileLoadIsHeldLoadsThenSaves)
+{
+    writeBytes(folder / "a.txt", "x\r\ny");
+    setText(pinText, u"before");
+    choose(utf8Of(folder / "a.txt"));
+    setBool(pinLoad, true);
+    setBool(pinSave, true);
+    setBool(pinSave, false);
+    ASSERT_EQ(host.dialogs.created.size(), 1u);
+    EXPECT_EQ(lastDialog().dialogType, saveDialog);
+    EXPECT_EQ(textsSentOn(pinText), Texts{u"x\ny"});
+    EXPECT_EQ(readBytes(folder / "a.txt"), "x\r\ny");
+    EXPECT_EQ(boolsSentOn(pinSaved), (Bools{true, false}));
+}
+
 // A path without an extension is located with the empty file type when the
 // extension pin is empty too.
 TEST_F(TextFileModule, PathWithoutExtensionIsLocatedWithTheEmptyType)
