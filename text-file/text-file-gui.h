@@ -1,8 +1,8 @@
 // "Velmo-Text File": ties a text pin to a text file. Releasing the load or the
 // save button opens the host's file dialog; the chosen file is loaded into the
 // text, or the text is saved into it and pinSaved pulses once the file is in
-// place (a failed save pulses nothing). A change of the
-// reload counter loads the named file again.
+// place (a failed save pulses nothing). A change of the reload counter loads
+// the named file again.
 #pragma once
 
 #include "framework/gui-module-base.h"
