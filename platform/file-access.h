@@ -67,6 +67,10 @@ private:
 class FileReplacement
 {
 public:
+    // Any thread. Starts replacing the file at path (created when missing).
+    // Not open when the path is empty or holds U+0000, names a folder, lies in
+    // a folder that does not exist, names a file that may not be written, or
+    // no new file can be made for another reason than access.
     static FileReplacement begin(std::u16string_view path) noexcept;
 
     FileReplacement() = default;
@@ -98,8 +102,8 @@ private:
     // The file whose place is taken (a link's target, resolved), and the new
     // file, both in the platform's own encoding (UTF-16 on Windows, UTF-8
     // elsewhere) and null-terminated.
-    std::basic_string<char> targetNarrow;
-    std::basic_string<char> temporaryNarrow;
+    std::string targetNarrow;
+    std::string temporaryNarrow;
     std::u16string targetWide;
     std::u16string temporaryWide;
     // The target existed at begin(); its Windows attributes.
@@ -108,9 +112,11 @@ private:
 };
 
 // A seam for tests: makes the next operation of this step fail once, as the
-// system would fail it (the "create" step is the making of the new file, which
-// then counts as refused for a reason other than access). Not thread-safe;
-// tests only.
+// system would fail it: "create" is the making of the new file (refused for a
+// reason other than access, so nothing is written in place); "write" lands
+// part of its bytes first; "read" is ReadableFile::read. FileStep::none
+// disarms. One armed step per process (per module library on Windows, per
+// linked copy elsewhere); not thread-safe; tests only.
 enum class FileStep
 {
     none,
