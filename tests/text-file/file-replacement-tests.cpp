@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -273,6 +274,20 @@ TEST_F(SaveAndLoadFailures, ReadOnlyFileIsNotReplacedAndLockedFolderIsWrittenInP
 }
 
 #else
+
+// Run by the CTest entry text-file-size-limit, which starts this process under
+// Wine with a file size limit (RLIMIT_FSIZE, SIGXFSZ ignored) far below the
+// text's size: the write fails part-way as on a full disk.
+TEST_F(SaveAndLoadFailures, FileSizeLimitPartWayLeavesTheOldFile)
+{
+    if (std::getenv("VELMO_FILE_SIZE_LIMITED") == nullptr)
+        GTEST_SKIP() << "runs under the file size limit of its own CTest entry";
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "the old text");
+    EXPECT_FALSE(saveTextFile(utf16Of(file), longText()));
+    EXPECT_EQ(readBytes(file), "the old text");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
+}
 
 TEST_F(SaveAndLoadFailures, ReadOnlyFileIsNotReplacedAndAttributesAreKept)
 {
