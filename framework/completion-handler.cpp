@@ -6,13 +6,6 @@
 namespace gmpi_gui
 {
 
-MpCompletionHandler& MpCompletionHandler::operator=(MpCompletionHandler&& other) noexcept
-{
-    function = std::move(other.function);
-    refCount = other.refCount;
-    return *this;
-}
-
 int32_t MpCompletionHandler::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
 {
     return gmpi::answerQueryInterface<ICompletionCallback>(this, iid, returnInterface);

@@ -15,8 +15,10 @@ class MpCompletionHandler final : public ICompletionCallback
 public:
     MpCompletionHandler() = default;
     explicit MpCompletionHandler(std::function<void(int32_t)> function) : function(std::move(function)) {}
-    // Takes over the source's function and its count.
-    MpCompletionHandler& operator=(MpCompletionHandler&& other) noexcept;
+    // Neither copied nor moved: the host holds the object's address and its
+    // count, which only addRef and release change.
+    MpCompletionHandler(MpCompletionHandler&&) = delete;
+    MpCompletionHandler& operator=(MpCompletionHandler&&) = delete;
     MpCompletionHandler(const MpCompletionHandler&) = delete;
     MpCompletionHandler& operator=(const MpCompletionHandler&) = delete;
     virtual ~MpCompletionHandler() = default;
@@ -27,6 +29,12 @@ public:
     // Runs the stored function with result. Without a function it does nothing;
     // an exception from the function stops here.
     void onComplete(int32_t result) noexcept override;
+
+    // Module's thread, between requests. The function the next onComplete
+    // runs; the count is left as it is, so a host still holding an earlier
+    // reference releases it safely later. May throw std::bad_alloc, leaving
+    // the previous function.
+    void setFunction(std::function<void(int32_t)> newFunction) { function = std::move(newFunction); }
 
 private:
     std::function<void(int32_t)> function;

@@ -81,12 +81,14 @@ bool MpGuiPin<std::u16string>::setValueRaw(int32_t /*voice*/, int32_t size, cons
 
 int32_t MpGuiPin<std::u16string>::getSize() const
 {
-    // Texts of more than 2^30 code units cannot be described to the host.
-    return static_cast<int32_t>(std::min<size_t>(value.size(), INT32_MAX / 2) * 2);
+    // Every way in keeps the value within maxTextPinUnits.
+    return static_cast<int32_t>(value.size() * 2);
 }
 
 void MpGuiPin<std::u16string>::setValue(std::u16string_view v)
 {
+    if (v.size() > maxTextPinUnits)
+        throw std::length_error("text too long for a text pin");
     if (v == value)
         return;
     value.assign(v);

@@ -3,12 +3,19 @@
 
 #include "framework/gui-pin-callback.h"
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 class GuiPinOwner;
+
+// The longest text a text pin holds and sends, in UTF-16 code units: its size
+// in bytes must fit the host's int32 size.
+inline constexpr size_t maxTextPinUnits = INT32_MAX / 2;
 
 // Type codes of the pin encodings.
 inline constexpr int32_t pinDatatypeText = 1;
@@ -97,6 +104,9 @@ public:
     const void* getData() const override { return value.data(); }
 
     const std::u16string& getValue() const { return value; }
+    // Stores and sends v when it differs from the stored text. A text longer
+    // than maxTextPinUnits cannot be sent whole: std::length_error, and the pin
+    // keeps its value and sends nothing (as it does on std::bad_alloc).
     void setValue(std::u16string_view v);
     MpGuiPin& operator=(std::u16string_view v)
     {
@@ -108,9 +118,12 @@ public:
     void sendCurrentValue() { sendValue(); }
     // Assignment without copying or allocating: when text differs from the
     // stored text the two are swapped (text then holds the previous value) and
-    // the new value is sent; an equal text changes and sends nothing.
-    void exchangeValue(std::u16string& text) noexcept
+    // the new value is sent; an equal text changes and sends nothing. A text
+    // longer than maxTextPinUnits throws std::length_error, changing nothing.
+    void exchangeValue(std::u16string& text)
     {
+        if (text.size() > maxTextPinUnits)
+            throw std::length_error("text too long for a text pin");
         if (text.size() == value.size()
             && (text.empty() || std::memcmp(text.data(), value.data(), text.size() * sizeof(char16_t)) == 0))
             return;
@@ -130,6 +143,7 @@ public:
     // The text as UTF-8, one code unit at a time.
     std::string getValueUtf8() const;
     // Assigns UTF-8 text. Throws std::range_error("bad conversion") for malformed
-    // UTF-8, leaving the pin unchanged and sending nothing.
+    // UTF-8 and std::length_error as setValue does, leaving the pin unchanged
+    // and sending nothing.
     void setValueUtf8(std::string_view text);
 };

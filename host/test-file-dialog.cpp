@@ -3,6 +3,7 @@
 #include "framework/query-interface.h"
 
 #include <cstring>
+#include <utility>
 
 namespace velmo_host
 {
@@ -63,6 +64,9 @@ int32_t TestFileDialog::showAsync(gmpi_gui::ICompletionCallback* completion) noe
         return gmpi::ResultFail;
     completion->addRef();
     pendingCompletion = completion;
+    // A reference an earlier dialog kept goes now, with this one still held.
+    if (owner != nullptr)
+        owner->releaseKeptCompletions();
     if (completeInsideShow)
         complete();
     return gmpi::ResultOk;
@@ -76,7 +80,10 @@ bool TestFileDialog::complete()
     pendingCompletion = nullptr;
     completed = true;
     completion->onComplete(result);
-    completion->release();
+    if (keepsCompletion)
+        keptCompletion = completion;
+    else
+        completionReleaseCounts.push_back(completion->release());
     return true;
 }
 
@@ -100,6 +107,8 @@ int32_t TestFileDialogHost::createFileDialog(int32_t dialogType, gmpi_gui::IFile
     {
         created.push_back(std::make_unique<TestFileDialog>(dialogType, chosenPath, result, completeInsideShow));
         created.back()->completesWhenReleased = completesWhenReleased;
+        created.back()->keepsCompletion = keepsCompletions;
+        created.back()->owner = this;
     }
     catch (...)
     {
@@ -107,6 +116,13 @@ int32_t TestFileDialogHost::createFileDialog(int32_t dialogType, gmpi_gui::IFile
     }
     *returnDialog = created.back().get();
     return gmpi::ResultOk;
+}
+
+void TestFileDialogHost::releaseKeptCompletions()
+{
+    for (const auto& dialog : created)
+        if (gmpi_gui::ICompletionCallback* kept = std::exchange(dialog->keptCompletion, nullptr))
+            dialog->completionReleaseCounts.push_back(kept->release());
 }
 
 int TestFileDialogHost::liveDialogs() const

@@ -12,6 +12,8 @@
 namespace velmo_host
 {
 
+class TestFileDialogHost;
+
 class TestFileDialog final : public gmpi_gui::IFileDialog
 {
 public:
@@ -50,6 +52,14 @@ public:
     // A dialog still showing when its last reference goes completes then, as
     // a host that closes a released dialog would.
     bool completesWhenReleased = false;
+    // Keeps its reference to the callback past onComplete, as a host whose
+    // dialog object outlives the dialog; the host releases it once the next
+    // dialog has been shown (see TestFileDialogHost::keepsCompletions).
+    bool keepsCompletion = false;
+    TestFileDialogHost* owner = nullptr;
+    gmpi_gui::ICompletionCallback* keptCompletion = nullptr;
+    // What each release of the callback answered.
+    std::vector<int32_t> completionReleaseCounts;
 
 private:
     gmpi_gui::ICompletionCallback* pendingCompletion = nullptr;
@@ -69,6 +79,13 @@ public:
     int32_t result = 0;
     bool completeInsideShow = true;
     bool completesWhenReleased = false;
+    // The next dialogs keep the callback reference past onComplete; it is
+    // released once the next dialog's showAsync has taken its own reference
+    // (before that dialog completes), or by releaseKeptCompletions.
+    bool keepsCompletions = false;
+
+    // Releases every callback reference a dialog kept.
+    void releaseKeptCompletions();
 
     // Every dialog created, oldest first; the host keeps their records.
     std::vector<std::unique_ptr<TestFileDialog>> created;

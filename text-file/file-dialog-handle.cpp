@@ -65,10 +65,6 @@ void FileDialogHandle::showAsync(std::function<void(int32_t)> function)
     if (target == nullptr)
         return;
     onComplete = std::move(function);
-    completion = gmpi_gui::MpCompletionHandler([this](int32_t result) {
-        if (onComplete)
-            onComplete(result);
-    });
     target->showAsync(&completion);
 }
 

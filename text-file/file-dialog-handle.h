@@ -72,7 +72,13 @@ private:
 
     DialogReference dialog;
     // What the host calls: it runs onComplete while that holds a function.
-    gmpi_gui::MpCompletionHandler completion;
+    // Built once and never reassigned: a host may keep its reference past
+    // onComplete and release it after later dialogs, so the count is only
+    // ever changed by the host's addRef / release.
+    gmpi_gui::MpCompletionHandler completion{[this](int32_t result) {
+        if (onComplete)
+            onComplete(result);
+    }};
     std::function<void(int32_t)> onComplete;
 };
 

@@ -10,6 +10,8 @@
 
 using velmo_text_file::FileDialogHandle;
 
+static_assert(velmo_text_file::maxLoadedUnits == maxTextPinUnits, "a loaded text fits the text pin");
+
 namespace
 {
 // Sets a flag for as long as it lives.
@@ -133,12 +135,9 @@ void TextFileGui::useChosenFile(const std::string& chosenPath)
 
     if (dialogLoads)
         loadNamedFile();
-    if (dialogSaves)
-    {
-        // Pulsed whether or not the file can be written.
+    // Saved pulses only for a file written whole and in place.
+    if (dialogSaves && velmo_text_file::saveTextFile(pathToOpen(), text))
         savedPending = true;
-        velmo_text_file::saveTextFile(pathToOpen(), text);
-    }
 }
 
 void TextFileGui::onReload()
@@ -152,8 +151,11 @@ void TextFileGui::loadNamedFile()
 {
     if (std::optional<std::u16string> loaded = velmo_text_file::loadTextFile(pathToOpen()))
     {
+        // The pin first: when it refuses the value or memory runs out it keeps
+        // its value and sends nothing, and text is left alone with it. The
+        // move cannot fail.
+        pinText = *loaded;
         text = std::move(*loaded);
-        pinText = text;
     }
 }
 

@@ -1,7 +1,8 @@
 // "Velmo-Text File": ties a text pin to a text file. Releasing the load or the
 // save button opens the host's file dialog; the chosen file is loaded into the
-// text, or the text is saved into it and pinSaved pulses. A change of the
-// reload counter loads the named file again.
+// text, or the text is saved into it and pinSaved pulses once the file is in
+// place (a failed save pulses nothing). A change of the reload counter loads
+// the named file again.
 #pragma once
 
 #include "framework/gui-module-base.h"
@@ -35,7 +36,8 @@ private:
     // path that is not UTF-8 changes nothing.
     void useChosenFile(const std::string& chosenPath);
     // Loads the file named on pinFileName into text and pinText; nothing
-    // changes when it cannot be opened.
+    // changes when it cannot be opened or read whole, or its text does not
+    // fit the pin. May throw std::bad_alloc, changing nothing.
     void loadNamedFile();
     void pulseSaved();
     // Where the host finds the bare name fileName (UTF-8) with the file type
@@ -59,6 +61,7 @@ private:
     int32_t previousReload = 0;
     bool previousLoad = false;
     bool previousSave = false;
+    // Set only by a save that put the whole file in place.
     bool savedPending = false;
     // What the open dialog was opened for: the button states its completion acts on.
     bool dialogLoads = false;

@@ -1,10 +1,11 @@
 #include "text-file/text-file-io.h"
 
 #include "framework/utf8.h"
-#include "text-file/file-access.h"
+#include "platform/file-access.h"
 #include "text-file/text-file-format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -16,28 +17,44 @@ namespace
 constexpr std::size_t blockBytes = 256 * 1024;
 }  // namespace
 
-std::optional<std::u16string> loadTextFile(std::u16string_view path)
+std::optional<std::u16string> loadTextFile(std::u16string_view path, std::size_t maxUnits)
 {
-    SharedFile file = SharedFile::openForReading(path);
+    velmo_platform::ReadableFile file = velmo_platform::ReadableFile::open(path);
     if (!file.isOpen())
         return std::nullopt;
 
     std::u16string text;
-    // Room for the whole file (plus the decoder's one spare unit), so that
-    // the text grows without copying.
-    const std::uint64_t size = file.currentSize();
-    if (size > 0 && size < text.max_size() / 2)
-        text.reserve(static_cast<std::size_t>(size) + 1);
+    if (file.hasKnownSize())
+    {
+        // Every unit of the text takes one byte of the file, or two for a
+        // line feed: a longer file cannot fit.
+        const std::uint64_t size = file.size();
+        if (maxUnits < UINT64_MAX / 2 && size > 2 * std::uint64_t{maxUnits})
+            return std::nullopt;
+        // Room for the whole file (plus the decoder's one spare unit), so that
+        // the text grows without copying.
+        if (size > 0)
+            text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, maxUnits)) + 1);
+    }
 
     const std::unique_ptr<char[]> buffer(new char[blockBytes]);
     TextDecoder decoder;
     for (;;)
     {
-        const std::size_t got = file.read(buffer.get(), blockBytes);
-        if (got == 0 || !decoder.decode(std::string_view(buffer.get(), got), text))
+        const std::ptrdiff_t got = file.read(buffer.get(), blockBytes);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        const bool more = decoder.decode(std::string_view(buffer.get(), static_cast<std::size_t>(got)), text);
+        if (text.size() > maxUnits)
+            return std::nullopt;
+        if (!more)
             break;
     }
     decoder.finish(text);
+    if (text.size() > maxUnits)
+        return std::nullopt;
     if (decoder.endMarkSeen() && text.capacity() > 2 * text.size() + 1024)
         text.shrink_to_fit();
     return text;
@@ -57,15 +74,15 @@ std::optional<std::u16string> loadTextFile(std::string_view pathUtf8)
     return loadTextFile(std::u16string_view(path));
 }
 
-void saveTextFile(std::u16string_view path, std::u16string_view text)
+bool saveTextFile(std::u16string_view path, std::u16string_view text)
 {
-    SharedFile file = SharedFile::createForWriting(path);
+    const std::unique_ptr<char[]> buffer(new char[blockBytes]);
+    velmo_platform::FileReplacement file = velmo_platform::FileReplacement::begin(path);
     if (!file.isOpen())
-        return;
+        return false;
 
     // encodeText writes at most two bytes per code unit.
     constexpr std::size_t unitsPerBlock = blockBytes / 2;
-    const std::unique_ptr<char[]> buffer(new char[blockBytes]);
     while (!text.empty())
     {
         std::size_t units = std::min(unitsPerBlock, text.size());
@@ -74,10 +91,10 @@ void saveTextFile(std::u16string_view path, std::u16string_view text)
             --units;
         const std::size_t bytes = encodeText(text.substr(0, units), buffer.get());
         if (!file.write(buffer.get(), bytes))
-            break;
+            return false;
         text.remove_prefix(units);
     }
-    file.close();
+    return file.commit();
 }
 
 }  // namespace velmo_text_file

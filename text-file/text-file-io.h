@@ -3,6 +3,7 @@
 // for a file that cannot be used.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,17 +11,25 @@
 namespace velmo_text_file
 {
 
-// Reads the whole file at path, up to a 0x1A byte. nullopt when the file
-// cannot be opened (missing, a folder, no access, the empty path). A read that
-// fails part-way yields what was read before it. May throw std::bad_alloc.
-std::optional<std::u16string> loadTextFile(std::u16string_view path);
+// The longest text a load yields: the most a text pin can send.
+inline constexpr std::size_t maxLoadedUnits = 1073741823;
+
+// Reads the whole file at path, up to a 0x1A byte. nullopt, all or nothing,
+// when the file cannot be opened (missing, a folder, no access, the empty
+// path), when a read fails part-way, and when the text would be longer than
+// maxUnits code units: a file of more than 2 * maxUnits bytes is refused
+// before reading, one without a known size (a device, a pipe) once its text
+// passes maxUnits. May throw std::bad_alloc.
+std::optional<std::u16string> loadTextFile(std::u16string_view path, std::size_t maxUnits = maxLoadedUnits);
 // The same with a UTF-8 path; a path that is not valid UTF-8 opens nothing.
 std::optional<std::u16string> loadTextFile(std::string_view pathUtf8);
 
-// Writes text into the file at path, creating or emptying it; characters above
-// U+00FF are written as '?'. When the file cannot be created nothing happens;
-// a write that fails part-way leaves what was written before it. Failures are
-// not reported. May throw std::bad_alloc.
-void saveTextFile(std::u16string_view path, std::u16string_view text);
+// Writes text into the file at path, replacing it whole (see
+// velmo_platform::FileReplacement); characters above U+00FF are written as
+// '?'. True only when every byte was written and the file is in place; on
+// false the old file is as it was and nothing new is left beside it (except
+// where the folder takes no new file and the file is written in place). May
+// throw std::bad_alloc, before anything is written.
+bool saveTextFile(std::u16string_view path, std::u16string_view text);
 
 }  // namespace velmo_text_file

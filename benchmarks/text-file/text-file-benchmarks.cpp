@@ -1,13 +1,19 @@
 // TextFileLoad: loadTextFile against reading the whole file into memory and
 // widening it with CR LF folding in a plain loop.
 // TextFileSave: saveTextFile against narrowing the whole text (line feeds as
-// CR LF) and writing it with one fwrite.
+// CR LF) and writing it with one fwrite into a new file that is flushed to the
+// device and renamed over the old one.
 #include "text-file/text-file-format.h"
 #include "text-file/text-file-io.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #include <filesystem>
 #include <random>
 #include <string>
@@ -15,6 +21,15 @@
 
 namespace
 {
+void flushToDevice(std::FILE* file)
+{
+#if defined(_WIN32)
+    _commit(_fileno(file));
+#else
+    fsync(fileno(file));
+#endif
+}
+
 constexpr std::size_t fileBytes = 64u << 20;
 
 // A folder with one 64 MiB file of printable lines of varying length, CR LF
@@ -106,6 +121,7 @@ void loadVelmo(benchmark::State& state)
 void saveBaseline(benchmark::State& state)
 {
     const std::string path = files().output().string();
+    const std::string temporary = (files().folder / ".output.tmp").string();
     const std::u16string& text = files().text;
     for (auto _ : state)
     {
@@ -117,9 +133,14 @@ void saveBaseline(benchmark::State& state)
                 bytes[out++] = '\r';
             bytes[out++] = static_cast<char>(c);
         }
-        std::FILE* file = std::fopen(path.c_str(), "wb");
+        // Into a new file, flushed to the device, then renamed over the old
+        // one, as a save that keeps the old file until the new one is whole.
+        std::FILE* file = std::fopen(temporary.c_str(), "wb");
         std::fwrite(bytes.data(), 1, out, file);
+        std::fflush(file);
+        flushToDevice(file);
         std::fclose(file);
+        std::filesystem::rename(temporary, path);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileBytes));
 }
@@ -129,7 +150,8 @@ void saveVelmo(benchmark::State& state)
     const std::u16string path = files().output().u16string();
     const std::u16string& text = files().text;
     for (auto _ : state)
-        velmo_text_file::saveTextFile(path, text);
+        if (!velmo_text_file::saveTextFile(path, text))
+            state.SkipWithError("save failed");
     if (std::filesystem::file_size(files().output()) != fileBytes)
         state.SkipWithError("save wrote a different size");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileBytes));

@@ -144,16 +144,18 @@ TEST(MpCompletionHandler, NeitherAnEmptyNorAThrowingFunctionReachesTheHost)
     EXPECT_EQ(calls, 2);
 }
 
-TEST(MpCompletionHandler, AssignedHandlerStartsANewRequest)
+TEST(MpCompletionHandler, ANewFunctionKeepsTheCountOfReferencesStillHeld)
 {
     std::vector<std::string> calls;
     gmpi_gui::MpCompletionHandler member([&](int32_t) { calls.push_back("first"); });
-    EXPECT_EQ(raw::addRef(&member), 2);  // a host that kept its reference
+    EXPECT_EQ(raw::addRef(&member), 2);  // a host that keeps its reference past onComplete
 
-    member = gmpi_gui::MpCompletionHandler([&](int32_t result) { calls.push_back("second " + std::to_string(result)); });
-    EXPECT_EQ(raw::addRef(&member), 2);
-    EXPECT_EQ(raw::release(&member), 1);
+    member.setFunction([&](int32_t result) { calls.push_back("second " + std::to_string(result)); });
+    EXPECT_EQ(raw::addRef(&member), 3);
     raw::onComplete(&member, 5);
+    // Both late releases leave the owner's own reference.
+    EXPECT_EQ(raw::release(&member), 2);
+    EXPECT_EQ(raw::release(&member), 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"second 5"}));
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -187,6 +189,45 @@ TEST_F(Pins, IntAssignmentSendsFourLittleEndianBytes)
     EXPECT_EQ(sent[0].bytes, (Bytes{0xFE, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(sent[1].bytes, (Bytes{0x04, 0x03, 0x02, 0x01}));
     EXPECT_EQ(sent[1].voice, 0);
+}
+
+// A text longer than a text pin can send whole is refused: the pin keeps its
+// value and sends nothing, and the host call that led to it answers
+// ResultFail. The long text is never touched, so its memory stays untouched.
+TEST_F(Pins, TextTooLongToSendWholeIsRefused)
+{
+    const std::unique_ptr<char16_t[]> longest(new char16_t[maxTextPinUnits + 1]);
+    const std::u16string_view tooLong(longest.get(), maxTextPinUnits + 1);
+    module.text = u"kept";
+
+    EXPECT_THROW(module.text = tooLong, std::length_error);
+    EXPECT_EQ(module.text.getValue(), u"kept");
+    EXPECT_EQ(module.text.getSize(), 8);
+
+    // The same from a pin callback, run by the host's notifyPin.
+    class Assigning : public gmpi::CountedModule<SeGuiInvisibleBase>
+    {
+    public:
+        Assigning(velmo_host::TestGuiHost& host, std::u16string_view value) : value(value)
+        {
+            registerPin(trigger, &Assigning::assign);
+            registerPin(text);
+            setHost(&host);
+        }
+        void assign() { text = value; }
+        MpGuiPin<int> trigger;
+        StringGuiPin text;
+        std::u16string_view value;
+    };
+    Assigning assigning(host, tooLong);
+    EXPECT_EQ(assigning.notifyPin(0, 0), gmpi::ResultFail);
+    EXPECT_EQ(assigning.text.getSize(), 0);
+    ASSERT_EQ(host.transmissions.size(), 1u);  // "kept" only
+
+    // A text that fits is taken as before.
+    assigning.value = std::u16string_view(u"short");
+    EXPECT_EQ(assigning.notifyPin(0, 0), gmpi::ResultOk);
+    EXPECT_EQ(assigning.text.getValue(), u"short");
 }
 
 }  // namespace

@@ -135,6 +135,8 @@ TEST_F(TextFiles, LoadReadsUpToTheEndMark)
     EXPECT_EQ(loadTextFile(utf16Of(file)), u"a\nb\rc");
     writeBytes(file, "");
     EXPECT_EQ(loadTextFile(utf16Of(file)), u"");
+    writeBytes(file, "a\r\nb\r");  // a lone CR as the last byte stays
+    EXPECT_EQ(loadTextFile(utf16Of(file)), u"a\nb\r");
 }
 
 // Texts longer than one transfer block, with a CR LF pair and a surrogate pair

@@ -384,6 +384,38 @@ TEST_F(TextFileModule, FullPathIsKeptWhenTheHostLocatesTheNameElsewhere)
     EXPECT_EQ(host.locateRequests, (std::vector<std::pair<std::string, std::string>>{{"a.txt", "txt"}}));
 }
 
+// The extension is compared byte for byte: one that differs only in letter
+// case keeps the full path and asks the host nothing.
+TEST_F(TextFileModule, ExtensionDifferingOnlyInCaseKeepsTheFullPath)
+{
+    const auto file = folder / "A.TXT";
+    writeBytes(file, "upper");
+    host.locateAnswers[{"A.TXT", "txt"}] = utf8Of(file);
+    setText(pinExtension, u"txt");
+    choose(utf8Of(file));
+    pressAndRelease(pinLoad);
+    EXPECT_EQ(textsSentOn(pinFileName), Texts{utf16Of(file)});
+    EXPECT_EQ(textsSentOn(pinText), Texts{u"upper"});
+    EXPECT_TRUE(host.locateRequests.empty());
+}
+
+// Save released while Load is still held: a save dialog, and the chosen file
+// is loaded and then saved, with one pulse.
+TEST_F(TextFileModule, SaveReleasedWhileLoadIsHeldLoadsThenSaves)
+{
+    writeBytes(folder / "a.txt", "x\r\ny");
+    setText(pinText, u"before");
+    choose(utf8Of(folder / "a.txt"));
+    setBool(pinLoad, true);
+    setBool(pinSave, true);
+    setBool(pinSave, false);
+    ASSERT_EQ(host.dialogs.created.size(), 1u);
+    EXPECT_EQ(lastDialog().dialogType, saveDialog);
+    EXPECT_EQ(textsSentOn(pinText), Texts{u"x\ny"});
+    EXPECT_EQ(readBytes(folder / "a.txt"), "x\r\ny");
+    EXPECT_EQ(boolsSentOn(pinSaved), (Bools{true, false}));
+}
+
 // A path without an extension is located with the empty file type when the
 // extension pin is empty too.
 TEST_F(TextFileModule, PathWithoutExtensionIsLocatedWithTheEmptyType)
@@ -431,6 +463,58 @@ TEST_F(TextFileModule, ReloadLoadsOnEveryChangeOfTheCounter)
     EXPECT_TRUE(host.dialogs.created.empty());
 }
 
+// A save that fails (here: its folder does not exist) owes no pulse, with
+// either completion timing; the next save that succeeds pulses once.
+TEST_P(DialogCompletion, FailedSaveSendsNothingOnSaved)
+{
+    setText(pinText, u"text");
+    choose(utf8Of(folder / "no such folder" / "a.txt"));
+    pressAndRelease(pinSave);
+    completeLater();
+    pressAndRelease(pinSave);
+    completeLater();
+    EXPECT_FALSE(std::filesystem::exists(folder / "no such folder"));
+    EXPECT_TRUE(host.sentOn(pinSaved).empty());
+
+    choose(utf8Of(folder / "a.txt"));
+    pressAndRelease(pinSave);
+    completeLater();
+    EXPECT_EQ(readBytes(folder / "a.txt"), "text");
+    choose(utf8Of(folder / "a.txt"), 1);  // a cancelled dialog after it
+    pressAndRelease(pinSave);
+    completeLater();
+    EXPECT_EQ(boolsSentOn(pinSaved), (Bools{true, false}));
+}
+
+// Hosts that release their reference to the completion object at once, and
+// hosts that keep it past onComplete and release it only after the next
+// dialog has been shown: the module's object is never released to zero, and
+// every dialog's result still reaches the module.
+TEST_P(DialogCompletion, CompletionObjectOutlivesLateReleases)
+{
+    for (const bool keeps : {false, true})
+    {
+        SCOPED_TRACE(keeps ? "released late" : "released at once");
+        host.dialogs.keepsCompletions = keeps;
+        const auto file = folder / (keeps ? "late.txt" : "soon.txt");
+        for (int round = 0; round < 3; ++round)
+        {
+            writeBytes(file, "round " + std::to_string(round));
+            choose(utf8Of(file));
+            pressAndRelease(pinLoad);
+            completeLater();
+            EXPECT_EQ(textsSentOn(pinText).back(), u"round " + std::u16string(1, char16_t(u'0' + round)));
+        }
+        host.dialogs.releaseKeptCompletions();
+    }
+    ASSERT_EQ(host.dialogs.created.size(), 6u);
+    for (const auto& dialog : host.dialogs.created)
+    {
+        ASSERT_EQ(dialog->completionReleaseCounts.size(), 1u);
+        EXPECT_GE(dialog->completionReleaseCounts[0], 1) << "the module's own reference was released";
+    }
+}
+
 TEST_F(TextFileModule, LoadThatCannotOpenItsFileKeepsTheText)
 {
     setText(pinText, u"kept");
@@ -459,14 +543,6 @@ TEST_F(TextFileModule, EmptyFileLoadsAsEmptyText)
     choose(utf8Of(folder / "empty.txt"));
     pressAndRelease(pinLoad);
     EXPECT_EQ(textsSentOn(pinText), Texts{u""});
-}
-
-TEST_F(TextFileModule, SaveThatCannotCreateItsFileStillPulses)
-{
-    choose(utf8Of(folder / "no such folder" / "a.txt"));
-    pressAndRelease(pinSave);
-    EXPECT_FALSE(std::filesystem::exists(folder / "no such folder"));
-    EXPECT_EQ(boolsSentOn(pinSaved), (Bools{true, false}));
 }
 
 TEST_F(TextFileModule, WithoutHostDialogsReleasesDoNothing)
