@@ -1,5 +1,6 @@
 #include "velmo-host/module-session.h"
 
+#include "framework/query-interface.h"
 #include "framework/utf8.h"
 #include "host/message-loop.h"
 #include "velmo-host/pin-value.h"
@@ -12,12 +13,7 @@ namespace velmo_host
 
 gmpi::IMpFactory2* factoryInterface(gmpi::IMpUnknown* factory)
 {
-    if (factory == nullptr)
-        return nullptr;
-    void* answer = nullptr;
-    if (factory->queryInterface(gmpi::iidMpFactory2, &answer) != gmpi::ResultOk)
-        return nullptr;
-    return static_cast<gmpi::IMpFactory2*>(answer);
+    return gmpi::queryAs<gmpi::IMpFactory2>(factory);
 }
 
 gmpi::IMpUserInterface2B* createBoundModule(gmpi::IMpFactory2& factory, const ModuleDescription& description,
@@ -32,14 +28,13 @@ gmpi::IMpUserInterface2B* createBoundModule(gmpi::IMpFactory2& factory, const Mo
         return nullptr;
     }
     auto* unknown = static_cast<gmpi::IMpUnknown*>(created);
-    void* asUi = nullptr;
-    if (unknown->queryInterface(gmpi::iidMpUserInterface2B, &asUi) != gmpi::ResultOk || asUi == nullptr)
+    auto* ui = gmpi::queryAs<gmpi::IMpUserInterface2B>(unknown);
+    if (ui == nullptr)
     {
         unknown->release();
         error = concat("\"", description.id, "\" does not answer IMpUserInterface2B");
         return nullptr;
     }
-    auto* ui = static_cast<gmpi::IMpUserInterface2B*>(asUi);
     ui->release();  // the queryInterface reference; the creation reference stays the caller's
     const int32_t bound = ui->setHost(&host);
     if (bound != gmpi::ResultOk)

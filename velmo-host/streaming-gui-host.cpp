@@ -1,5 +1,6 @@
 #include "velmo-host/streaming-gui-host.h"
 
+#include "framework/query-interface.h"
 #include "velmo-host/module-session.h"
 #include "velmo-host/text-concat.h"
 
@@ -16,18 +17,10 @@ StreamingGuiHost::StreamingGuiHost(const ModuleDescription& description, LineSin
 
 int32_t StreamingGuiHost::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
 {
-    if (returnInterface == nullptr)
-        return gmpi::ResultFail;
-    *returnInterface = nullptr;
-    if (iid == gmpi::iidMpGuiHost || iid == gmpi::iidMpUnknown)
-    {
-        *returnInterface = static_cast<gmpi::IMpGuiHost*>(this);
-        addRef();
-        return gmpi::ResultOk;
-    }
-    if (iid == gmpi_gui::iidFileDialogHost)
+    // The dialog host is a second object: it answers with its own pointer.
+    if (iid == gmpi_gui::IFileDialogHost::iid)
         return dialogs.queryInterface(iid, returnInterface);
-    return gmpi::ResultNotSupported;
+    return gmpi::answerQueryInterface<gmpi::IMpGuiHost>(this, iid, returnInterface);
 }
 
 int32_t StreamingGuiHost::transmitPin(int32_t pinId, int32_t size, const void* data, int32_t voice) noexcept

@@ -2,7 +2,7 @@
 // no copy of it; answers file dialogs and locateFile as the script says.
 #pragma once
 
-#include "framework/gui-host.h"
+#include "framework/interfaces/gui-host.h"
 #include "host/test-file-dialog.h"
 #include "velmo-host/module-description.h"
 
