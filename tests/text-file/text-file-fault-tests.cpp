@@ -2,11 +2,13 @@
 // executable's operator new, which fails on demand, reach the module: a save
 // that fails at any step, a read that fails, and memory running out while a
 // load runs all leave the file, the text and the pins as they were.
+#include "framework/interfaces/file-dialog.h"
+#include "framework/interfaces/module.h"
+#include "framework/query-interface.h"
 #include "host/test-gui-host.h"
 #include "platform/file-access.h"
 #include "tests/text-file/temp-folder.h"
 #include "text-file/text-file-module.h"
-#include "framework/user-interface.h"
 
 #include <gtest/gtest.h>
 
@@ -69,12 +71,10 @@ class SparingHost final : public gmpi::IMpGuiHost
 public:
     int32_t queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept override
     {
-        if (iid == gmpi::iidMpGuiHost || iid == gmpi::iidMpUnknown)
-        {
-            *returnInterface = static_cast<gmpi::IMpGuiHost*>(this);
-            return gmpi::ResultOk;
-        }
-        return spared([&] { return host.queryInterface(iid, returnInterface); });
+        // The dialog host is the test host's own second object.
+        if (iid == gmpi_gui::IFileDialogHost::iid)
+            return spared([&] { return host.queryInterface(iid, returnInterface); });
+        return gmpi::answerQueryInterface<gmpi::IMpGuiHost>(this, iid, returnInterface);
     }
     int32_t addRef() noexcept override { return 1; }
     int32_t release() noexcept override { return 1; }
