@@ -70,7 +70,9 @@ def check_texts(unpacked, version):
 
 def check_version_resources(unpacked, version, reader, emulator):
     paths = [os.path.join(unpacked, f"{name}.sem") for name in LIBRARIES]
-    command = ([emulator] if emulator else []) + [reader] + paths
+    # Under Wine the Unix root is drive Z:.
+    arguments = ["Z:" + path.replace("/", "\\") if emulator and path.startswith("/") else path for path in paths]
+    command = ([emulator] if emulator else []) + [reader] + arguments
     run = subprocess.run(command, capture_output=True, text=True, timeout=300)
     lines = [line.rstrip("\r") for line in run.stdout.splitlines() if "|" in line]
     require(len(lines) == len(paths), f"{' '.join(command)} printed {run.stdout!r} {run.stderr!r}")
