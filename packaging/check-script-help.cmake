@@ -1,0 +1,23 @@
+# cmake -DSCRIPTS=<folder> -P check-script-help.cmake
+# Every script in the folder answers --help and -h with its usage ("usage:")
+# on stdout and exit status 0, and writes nothing on stderr.
+file(GLOB scripts LIST_DIRECTORIES false "${SCRIPTS}/*")
+if(NOT scripts)
+  message(FATAL_ERROR "no scripts in ${SCRIPTS}")
+endif()
+set(failures "")
+foreach(script IN LISTS scripts)
+  get_filename_component(name "${script}" NAME)
+  foreach(option --help -h)
+    execute_process(COMMAND "${script}" ${option}
+      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
+    if(NOT status EQUAL 0 OR NOT out MATCHES "usage:" OR NOT err STREQUAL "")
+      string(APPEND failures "  ${name} ${option}: exit ${status}, stdout '${out}', stderr '${err}'\n")
+    else()
+      message(STATUS "ok: ${name} ${option}")
+    endif()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "scripts that do not answer --help / -h with their usage:\n${failures}")
+endif()
