@@ -6,6 +6,7 @@
 #include "velmo-host/script-event.h"
 #include "velmo-host/streaming-gui-host.h"
 #include "velmo-host/text-concat.h"
+#include "velmo-version.h"
 
 #include <algorithm>
 #include <exception>
@@ -15,9 +16,6 @@
 #include <string>
 #include <vector>
 
-#ifndef VELMO_VERSION
-#error "VELMO_VERSION names the version velmo-host reports (set by CMake)"
-#endif
 
 namespace velmo_host
 {
@@ -398,7 +396,7 @@ int Command::run(const std::vector<std::string>& args)
     }
     if (args[0] == "--version")
     {
-        console.out("velmo-host " VELMO_VERSION);
+        console.out("velmo-host " VELMO_VERSION_STRING);
         return exitOk;
     }
     if (args[0].rfind("-", 0) == 0 && args[0] != "-")

@@ -2,6 +2,7 @@
 // in the order of registration.
 #include "registered-modules.h"
 #include "tests/validation/validated-library.h"
+#include "velmo-version.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST(Descriptions, NameExactlyTheRegisteredModulesInTheirOrder)
         for (const velmo_host::ModuleDescription& module : description.modules)
             described.push_back(module.id);
         EXPECT_EQ(described, registered) << fileName;
-        EXPECT_EQ(description.version, VELMO_VERSION) << fileName;
+        EXPECT_EQ(description.version, VELMO_VERSION_STRING) << fileName;
     }
 }
 }  // namespace

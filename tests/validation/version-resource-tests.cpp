@@ -1,6 +1,7 @@
 // Each DLL carries the standard version resource with the project's version,
 // as Windows and hosts read it.
 #include "tests/validation/validated-library.h"
+#include "velmo-version.h"
 
 #include <gtest/gtest.h>
 
@@ -47,15 +48,15 @@ TEST_P(VersionResource, CarriesTheProjectVersionAndNames)
     ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedLength));
     ASSERT_NE(fixed, nullptr);
     unsigned major = 0, minor = 0, patch = 0;
-    ASSERT_EQ(std::sscanf(VELMO_VERSION, "%u.%u.%u", &major, &minor, &patch), 3);
+    ASSERT_EQ(std::sscanf(VELMO_VERSION_STRING, "%u.%u.%u", &major, &minor, &patch), 3);
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
     EXPECT_EQ(fixed->dwFileVersionMS, (major << 16) | minor);
     EXPECT_EQ(fixed->dwFileVersionLS, patch << 16);
     EXPECT_EQ(fixed->dwProductVersionMS, (major << 16) | minor);
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
 
-    EXPECT_EQ(stringValue(block, L"FileVersion"), widen(VELMO_VERSION));
-    EXPECT_EQ(stringValue(block, L"ProductVersion"), widen(VELMO_VERSION));
+    EXPECT_EQ(stringValue(block, L"FileVersion"), widen(VELMO_VERSION_STRING));
+    EXPECT_EQ(stringValue(block, L"ProductVersion"), widen(VELMO_VERSION_STRING));
     EXPECT_EQ(stringValue(block, L"OriginalFilename"), widen(GetParam()));
     const std::wstring description = stringValue(block, L"FileDescription");
     EXPECT_NE(description, L"(missing)");
