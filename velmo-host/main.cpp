@@ -75,7 +75,8 @@ public:
         if (HANDLE input = consoleOf(STD_INPUT_HANDLE))
         {
             // A line typed on the console, up to its Enter; Ctrl-Z at the
-            // start of a line ends the input.
+            // start of a line ends the input. So does Ctrl-D: a console that
+            // Wine makes of a Unix terminal hands it on as a character.
             std::wstring typed;
             wchar_t buffer[256];
             for (;;)
@@ -84,7 +85,7 @@ public:
                 if (!ReadConsoleW(input, buffer, 256, &count, nullptr) || count == 0)
                     return !typed.empty() && (line = utf8(typed), true);
                 typed.append(buffer, count);
-                if (typed.front() == L'\x1A')
+                if (typed.front() == L'\x1A' || typed.front() == L'\x04')
                     return false;
                 if (typed.back() == L'\n')
                     break;
