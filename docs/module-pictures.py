@@ -22,6 +22,8 @@ ROW = 26          # height of one pin row
 TOP = 40          # height of the title band
 WIRE = 34         # length of a pin's wire outside the box
 CHAR = 7.2        # width of a character at font-size 13, roughly
+CAPTION = "inputs on the left, outputs on the right; in/out pins on both"
+CAPTION_CHAR = 6.3  # width of a character of the caption (font-size 11), roughly
 TYPE_COLOURS = {"text": "#2f6f9f", "bool": "#9f4f2f", "int": "#5f7f2f", "float": "#7f4f9f"}
 
 
@@ -50,7 +52,8 @@ def draw(library, module):
     text_width = max(len(name) + len(kind) for _, name, kind, *_ in rows) * CHAR
     box_width = int(max(260, text_width + 90, len(module["id"]) * 8.4 + 40))
     left = WIRE + 16
-    width = left + box_width + WIRE + 16
+    # Wide enough for the wires on the right and for the caption below.
+    width = int(max(left + box_width + WIRE + 16, left + len(CAPTION) * CAPTION_CHAR + 16))
     height = TOP + ROW * len(rows) + 40
     box_height = TOP + ROW * len(rows) + 6
     out = [
@@ -82,8 +85,7 @@ def draw(library, module):
         out.append(f'  <text x="{left + 40}" y="{y + 4:g}"{style}>{escape(name)}</text>')
         out.append(f'  <text x="{left + box_width - 10}" y="{y + 4:g}" text-anchor="end" fill="{colour}">'
                    f'{escape(kind)}</text>')
-    out.append(f'  <text x="{left}" y="{height - 10}" font-size="11" fill="#555">inputs on the left, outputs on '
-               f'the right; in/out pins on both</text>')
+    out.append(f'  <text x="{left}" y="{height - 10}" font-size="11" fill="#555">{CAPTION}</text>')
     out.append("</svg>")
     return "\n".join(out) + "\n"
 
