@@ -80,7 +80,7 @@ void TextFileGui::openFileDialog(bool forLoad, bool forSave)
     try
     {
         fileDialog.setExtensions(pinExtension.getValue());
-        fileDialog.setInitialPath(pinFileName.getValueUtf8());
+        fileDialog.setInitialPath(pinFileName.getValueUtf8(), initialFolder());
     }
     catch (...)
     {
@@ -181,17 +181,22 @@ std::u16string TextFileGui::pathToOpen()
     const std::u16string& fileName = pinFileName.getValue();
     if (!velmo_text_file::isBareFileName(fileName))
         return fileName;
-    const std::string located = locate(pinFileName.getValueUtf8());
-    if (!located.empty())
-    {
-        try
-        {
-            return gmpi::utf8ToUtf16(located);
-        }
-        catch (const std::range_error&)
-        {
-            // Not UTF-8: the bare name as given.
-        }
-    }
+    // A located path that is not UTF-8 is no path: the bare name as given.
+    std::optional<std::u16string> located = gmpi::tryUtf8ToUtf16(locate(pinFileName.getValueUtf8()));
+    if (located && !located->empty())
+        return std::move(*located);
     return fileName;
+}
+
+std::string TextFileGui::initialFolder()
+{
+    const std::string path = pinFileName.getValueUtf8();
+    if (!velmo_text_file::isBareFileName(pinFileName.getValue()))
+        return velmo_text_file::folderPart(path);
+    // A bare name is no folder: the folder of the path the host locates it
+    // under, or none when that is empty, has no folder or is not UTF-8.
+    const std::string located = locate(path);
+    if (located.find_first_of("/\\") == std::string::npos || !gmpi::tryUtf8ToUtf16(located))
+        return {};
+    return velmo_text_file::folderPart(located);
 }
