@@ -1,5 +1,7 @@
 #include "text-file/text-file-format.h"
 
+#include "framework/utf8.h"
+
 namespace velmo_text_file
 {
 namespace
@@ -91,7 +93,7 @@ std::size_t encodeText(std::u16string_view text, char* out)
             continue;
         }
         // No form in this format: one '?' for the character.
-        if (isHighSurrogate(unit) && in != end && isLowSurrogate(*in))
+        if (gmpi::isHighSurrogate(unit) && in != end && gmpi::isLowSurrogate(*in))
             ++in;
         *out++ = '?';
     }

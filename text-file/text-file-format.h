@@ -39,14 +39,4 @@ std::size_t encodeText(std::u16string_view text, char* out);
 std::u16string decodeText(std::string_view bytes);
 std::string encodeText(std::u16string_view text);
 
-inline bool isHighSurrogate(char16_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-inline bool isLowSurrogate(char16_t unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 }  // namespace velmo_text_file

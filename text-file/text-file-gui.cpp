@@ -6,7 +6,7 @@
 #include "text-file/text-file-io.h"
 #include "text-file/text-file-module.h"
 
-#include <stdexcept>
+#include <optional>
 
 using velmo_text_file::FileDialogHandle;
 
@@ -114,24 +114,19 @@ void TextFileGui::onFileDialogComplete(int32_t result)
 
 void TextFileGui::useChosenFile(const std::string& chosenPath)
 {
-    try
+    // Not UTF-8: pins and text stay as they are, and the host is asked nothing.
+    std::optional<std::u16string> fileName = gmpi::tryUtf8ToUtf16(chosenPath);
+    if (!fileName)
+        return;
+    if (velmo_text_file::fileExtension(chosenPath) == extensionUtf8)
     {
-        gmpi::utf8ToUtf16(chosenPath);
+        // A file the host finds by its bare name is kept as that name. The
+        // name is the tail of the path after a separator, so UTF-8 as well.
+        const std::string name = velmo_text_file::fileNamePart(chosenPath);
+        if (locate(name) == chosenPath)
+            fileName = gmpi::tryUtf8ToUtf16(name);
     }
-    catch (const std::range_error&)
-    {
-        return;  // not UTF-8: pins and text stay as they are
-    }
-
-    std::string path = chosenPath;
-    if (velmo_text_file::fileExtension(path) == extensionUtf8)
-    {
-        // A file the host finds by its bare name is kept as that name.
-        std::string name = velmo_text_file::fileNamePart(path);
-        if (locate(name) == path)
-            path = std::move(name);
-    }
-    pinFileName.setValueUtf8(path);
+    pinFileName = fileName.value();
 
     if (dialogLoads)
         loadNamedFile();

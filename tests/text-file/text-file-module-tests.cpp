@@ -253,6 +253,7 @@ TEST_P(DialogCompletion, CancelledDialogChangesNothing)
 TEST_P(DialogCompletion, ChosenPathThatIsNotUtf8ChangesNothing)
 {
     setText(pinText, u"text");
+    setText(pinExtension, u"txt");
     choose(utf8Of(folder.path()) + "/bad-\xC3(.txt");
     for (const int32_t button : {pinLoad, pinSave})
     {
@@ -260,6 +261,7 @@ TEST_P(DialogCompletion, ChosenPathThatIsNotUtf8ChangesNothing)
         completeLater();
     }
     EXPECT_TRUE(host.transmissions.empty());
+    EXPECT_TRUE(host.locateRequests.empty());
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
