@@ -100,20 +100,4 @@ std::size_t encodeText(std::u16string_view text, char* out)
     return static_cast<std::size_t>(out - begin);
 }
 
-std::u16string decodeText(std::string_view bytes)
-{
-    std::u16string text;
-    TextDecoder decoder;
-    decoder.decode(bytes, text);
-    decoder.finish(text);
-    return text;
-}
-
-std::string encodeText(std::u16string_view text)
-{
-    std::string bytes(2 * text.size(), '\0');
-    bytes.resize(encodeText(text, bytes.data()));
-    return bytes;
-}
-
 }  // namespace velmo_text_file
