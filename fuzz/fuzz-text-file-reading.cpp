@@ -4,6 +4,7 @@
 // loadTextFile on a file of those bytes (sometimes behind a full read block, so
 // that the cut falls inside them) gives the same text.
 #include "fuzz/fuzz-checks.h"
+#include "tests/text-file/whole-text.h"
 #include "text-file/text-file-format.h"
 #include "text-file/text-file-io.h"
 
@@ -51,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t control = data[0];
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    const std::u16string text = velmo_text_file::decodeText(bytes);
+    const std::u16string text = text_file_tests::decodeText(bytes);
     for (const char16_t c : text)
         require(c <= 0xFF);
-    require(velmo_text_file::encodeText(text) == expectedRewrite(bytes));
+    require(text_file_tests::encodeText(text) == expectedRewrite(bytes));
 
     const size_t cut = bytes.empty() ? 0 : control % (bytes.size() + 1);
     velmo_text_file::TextDecoder decoder;

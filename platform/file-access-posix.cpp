@@ -1,6 +1,8 @@
 // Files through POSIX descriptors; paths in UTF-8.
 #include "platform/file-access.h"
 
+#include "framework/utf8.h"
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -26,30 +28,6 @@ bool faultAt(FileStep step) noexcept
     return true;
 }
 
-void appendUtf8(std::string& out, std::uint32_t c)
-{
-    if (c < 0x80)
-        out += static_cast<char>(c);
-    else if (c < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else if (c < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Real UTF-8 for the file system: a surrogate pair becomes one four-byte
 // sequence; a lone surrogate keeps its three-byte form (no such name exists).
 // False for the empty path and one holding U+0000, or when memory runs out.
@@ -59,15 +37,7 @@ bool toFileSystemName(std::u16string_view path, std::string& name) noexcept
         return false;
     try
     {
-        name.clear();
-        name.reserve(path.size());
-        for (std::size_t i = 0; i < path.size(); ++i)
-        {
-            std::uint32_t c = path[i];
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF)
-                c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(path[++i]) - 0xDC00);
-            appendUtf8(name, c);
-        }
+        name = gmpi::utf16ToUtf8JoiningPairs(path);
         return true;
     }
     catch (...)

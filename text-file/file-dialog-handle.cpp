@@ -50,13 +50,13 @@ void FileDialogHandle::setExtensions(std::u16string_view extensionList)
         target->addExtension(gmpi::utf16ToUtf8(items.itemText()).c_str(), "");
 }
 
-void FileDialogHandle::setInitialPath(std::string_view pathUtf8)
+void FileDialogHandle::setInitialPath(std::string_view pathUtf8, const std::string& folderUtf8)
 {
     gmpi_gui::IFileDialog* target = dialog.get();
     if (target == nullptr)
         return;
     target->setInitialFileName(fileNamePart(pathUtf8).c_str());
-    target->setInitialFolder(folderPart(pathUtf8).c_str());
+    target->setInitialFolder(folderUtf8.c_str());
 }
 
 void FileDialogHandle::showAsync(std::function<void(int32_t)> function)

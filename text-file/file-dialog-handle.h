@@ -41,8 +41,8 @@ public:
     // list), in order, with empty descriptions; "*" for a list without items.
     void setExtensions(std::u16string_view extensionList);
     // Hands the held dialog the file-name part of pathUtf8 as its initial file
-    // name and the folder part as its initial folder.
-    void setInitialPath(std::string_view pathUtf8);
+    // name, then folderUtf8 as its initial folder (the empty text for none).
+    void setInitialPath(std::string_view pathUtf8, const std::string& folderUtf8);
     // Shows the held dialog. From now on the completion runs function with
     // the dialog's result; the function stays held until the next showAsync.
     void showAsync(std::function<void(int32_t)> function);

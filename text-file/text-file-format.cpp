@@ -1,5 +1,7 @@
 #include "text-file/text-file-format.h"
 
+#include "framework/utf8.h"
+
 namespace velmo_text_file
 {
 namespace
@@ -91,27 +93,11 @@ std::size_t encodeText(std::u16string_view text, char* out)
             continue;
         }
         // No form in this format: one '?' for the character.
-        if (isHighSurrogate(unit) && in != end && isLowSurrogate(*in))
+        if (gmpi::isHighSurrogate(unit) && in != end && gmpi::isLowSurrogate(*in))
             ++in;
         *out++ = '?';
     }
     return static_cast<std::size_t>(out - begin);
-}
-
-std::u16string decodeText(std::string_view bytes)
-{
-    std::u16string text;
-    TextDecoder decoder;
-    decoder.decode(bytes, text);
-    decoder.finish(text);
-    return text;
-}
-
-std::string encodeText(std::u16string_view text)
-{
-    std::string bytes(2 * text.size(), '\0');
-    bytes.resize(encodeText(text, bytes.data()));
-    return bytes;
 }
 
 }  // namespace velmo_text_file

@@ -35,18 +35,4 @@ private:
 // on its own: callers cutting a long text into pieces keep pairs together.
 std::size_t encodeText(std::u16string_view text, char* out);
 
-// Whole-text forms of the above.
-std::u16string decodeText(std::string_view bytes);
-std::string encodeText(std::u16string_view text);
-
-inline bool isHighSurrogate(char16_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-inline bool isLowSurrogate(char16_t unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 }  // namespace velmo_text_file

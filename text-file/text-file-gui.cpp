@@ -6,7 +6,7 @@
 #include "text-file/text-file-io.h"
 #include "text-file/text-file-module.h"
 
-#include <stdexcept>
+#include <optional>
 
 using velmo_text_file::FileDialogHandle;
 
@@ -80,7 +80,7 @@ void TextFileGui::openFileDialog(bool forLoad, bool forSave)
     try
     {
         fileDialog.setExtensions(pinExtension.getValue());
-        fileDialog.setInitialPath(pinFileName.getValueUtf8());
+        fileDialog.setInitialPath(pinFileName.getValueUtf8(), initialFolder());
     }
     catch (...)
     {
@@ -114,24 +114,19 @@ void TextFileGui::onFileDialogComplete(int32_t result)
 
 void TextFileGui::useChosenFile(const std::string& chosenPath)
 {
-    try
+    // Not UTF-8: pins and text stay as they are, and the host is asked nothing.
+    std::optional<std::u16string> fileName = gmpi::tryUtf8ToUtf16(chosenPath);
+    if (!fileName)
+        return;
+    if (velmo_text_file::fileExtension(chosenPath) == extensionUtf8)
     {
-        gmpi::utf8ToUtf16(chosenPath);
+        // A file the host finds by its bare name is kept as that name. The
+        // name is the tail of the path after a separator, so UTF-8 as well.
+        const std::string name = velmo_text_file::fileNamePart(chosenPath);
+        if (locate(name) == chosenPath)
+            fileName = gmpi::tryUtf8ToUtf16(name);
     }
-    catch (const std::range_error&)
-    {
-        return;  // not UTF-8: pins and text stay as they are
-    }
-
-    std::string path = chosenPath;
-    if (velmo_text_file::fileExtension(path) == extensionUtf8)
-    {
-        // A file the host finds by its bare name is kept as that name.
-        std::string name = velmo_text_file::fileNamePart(path);
-        if (locate(name) == path)
-            path = std::move(name);
-    }
-    pinFileName.setValueUtf8(path);
+    pinFileName = fileName.value();
 
     if (dialogLoads)
         loadNamedFile();
@@ -181,17 +176,22 @@ std::u16string TextFileGui::pathToOpen()
     const std::u16string& fileName = pinFileName.getValue();
     if (!velmo_text_file::isBareFileName(fileName))
         return fileName;
-    const std::string located = locate(pinFileName.getValueUtf8());
-    if (!located.empty())
-    {
-        try
-        {
-            return gmpi::utf8ToUtf16(located);
-        }
-        catch (const std::range_error&)
-        {
-            // Not UTF-8: the bare name as given.
-        }
-    }
+    // A located path that is not UTF-8 is no path: the bare name as given.
+    std::optional<std::u16string> located = gmpi::tryUtf8ToUtf16(locate(pinFileName.getValueUtf8()));
+    if (located && !located->empty())
+        return std::move(*located);
     return fileName;
+}
+
+std::string TextFileGui::initialFolder()
+{
+    const std::string path = pinFileName.getValueUtf8();
+    if (!velmo_text_file::isBareFileName(pinFileName.getValue()))
+        return velmo_text_file::folderPart(path);
+    // A bare name is no folder: the folder of the path the host locates it
+    // under, or none when that is empty, has no folder or is not UTF-8.
+    const std::string located = locate(path);
+    if (located.find_first_of("/\\") == std::string::npos || !gmpi::tryUtf8ToUtf16(located))
+        return {};
+    return velmo_text_file::folderPart(located);
 }

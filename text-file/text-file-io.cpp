@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 
 namespace velmo_text_file
 {
@@ -62,16 +61,10 @@ std::optional<std::u16string> loadTextFile(std::u16string_view path, std::size_t
 
 std::optional<std::u16string> loadTextFile(std::string_view pathUtf8)
 {
-    std::u16string path;
-    try
-    {
-        path = gmpi::utf8ToUtf16(pathUtf8);
-    }
-    catch (const std::range_error&)
-    {
+    const std::optional<std::u16string> path = gmpi::tryUtf8ToUtf16(pathUtf8);
+    if (!path)
         return std::nullopt;
-    }
-    return loadTextFile(std::u16string_view(path));
+    return loadTextFile(std::u16string_view(*path));
 }
 
 bool saveTextFile(std::u16string_view path, std::u16string_view text)
@@ -87,7 +80,7 @@ bool saveTextFile(std::u16string_view path, std::u16string_view text)
     {
         std::size_t units = std::min(unitsPerBlock, text.size());
         // Keep a surrogate pair in one piece, so it becomes one '?'.
-        if (units < text.size() && units > 1 && isHighSurrogate(text[units - 1]))
+        if (units < text.size() && units > 1 && gmpi::isHighSurrogate(text[units - 1]))
             --units;
         const std::size_t bytes = encodeText(text.substr(0, units), buffer.get());
         if (!file.write(buffer.get(), bytes))

@@ -3,7 +3,7 @@
 // TextFileSave: saveTextFile against narrowing the whole text (line feeds as
 // CR LF) and writing it with one fwrite into a new file that is flushed to the
 // device and renamed over the old one.
-#include "text-file/text-file-format.h"
+#include "tests/text-file/whole-text.h"
 #include "text-file/text-file-io.h"
 
 #include <benchmark/benchmark.h>
@@ -55,7 +55,7 @@ public:
         std::FILE* file = std::fopen(input().string().c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
-        text = velmo_text_file::decodeText(bytes);
+        text = text_file_tests::decodeText(bytes);
     }
     ~BenchmarkFiles()
     {

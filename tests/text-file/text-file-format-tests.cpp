@@ -1,6 +1,7 @@
 // The file format and loading / saving, checked against the bytes on disk.
 #include "framework/utf8.h"
 #include "tests/text-file/temp-folder.h"
+#include "tests/text-file/whole-text.h"
 #include "text-file/text-file-format.h"
 #include "text-file/text-file-io.h"
 
@@ -11,6 +12,8 @@
 #include <ostream>
 
 using namespace velmo_text_file;
+using text_file_tests::decodeText;
+using text_file_tests::encodeText;
 using text_file_tests::readBytes;
 using text_file_tests::TempFolder;
 using text_file_tests::utf16Of;

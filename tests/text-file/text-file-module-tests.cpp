@@ -253,6 +253,7 @@ TEST_P(DialogCompletion, CancelledDialogChangesNothing)
 TEST_P(DialogCompletion, ChosenPathThatIsNotUtf8ChangesNothing)
 {
     setText(pinText, u"text");
+    setText(pinExtension, u"txt");
     choose(utf8Of(folder.path()) + "/bad-\xC3(.txt");
     for (const int32_t button : {pinLoad, pinSave})
     {
@@ -260,6 +261,7 @@ TEST_P(DialogCompletion, ChosenPathThatIsNotUtf8ChangesNothing)
         completeLater();
     }
     EXPECT_TRUE(host.transmissions.empty());
+    EXPECT_TRUE(host.locateRequests.empty());
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
@@ -304,25 +306,43 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtensionCase{u"range 2,4", {"2", "3", "4"}}, ExtensionCase{u"range 4,2", {}},
                       ExtensionCase{u"range 10", {"10"}}, ExtensionCase{u"range", {"*"}}));
 
+// The dialog starts at the file-name part of the file-name pin, in its folder
+// part; a bare name is not a folder, so the dialog starts in the folder where
+// the host locates it (file type: the extension pin), or in none.
 TEST_F(TextFileModule, DialogStartsAtTheFileNameAndItsFolder)
 {
     struct Case
     {
         std::u16string fileName;
+        const char* located;  // the host's locateFile answer; null: it writes nothing
         std::string initialName;
         std::string initialFolder;
     };
-    const Case cases[] = {{u"C:\\texts\\notes.txt", "notes.txt", "C:\\texts"},
-                          {u"notes.txt", "notes.txt", "notes.txt"},
-                          {u"", "", ""},
-                          {u"/home/\u00E9/a.txt", "a.txt", "/home/\xC3\xA9"}};
+    const Case cases[] = {{u"C:\\texts\\notes.txt", "D:\\docs\\notes.txt", "notes.txt", "C:\\texts"},
+                          {u"/home/\u00E9/a.txt", nullptr, "a.txt", "/home/\xC3\xA9"},
+                          {u"", nullptr, "", ""},
+                          {u"notes.txt", "D:\\docs\\notes.txt", "notes.txt", "D:\\docs"},
+                          {u"notes.txt", "/home/u/texts/notes.txt", "notes.txt", "/home/u/texts"},
+                          {u"notes.txt", nullptr, "notes.txt", ""},
+                          {u"notes.txt", "", "notes.txt", ""},
+                          {u"notes.txt", "notes.txt", "notes.txt", ""},
+                          {u"notes.txt", "D:\\bad\xFF\\notes.txt", "notes.txt", ""}};
+    setText(pinExtension, u"txt");
     choose("", 1);
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(gmpi::utf16ToUtf8(c.fileName) + " located as " + (c.located != nullptr ? c.located : "<nothing>"));
+        host.locateAnswers.clear();
+        host.locateRequests.clear();
+        const std::string name = gmpi::utf16ToUtf8(c.fileName);
+        if (c.located != nullptr)
+            host.locateAnswers[{name, "txt"}] = c.located;
         module->setPin(pinFileName, 0, static_cast<int32_t>(c.fileName.size() * 2), c.fileName.data());
         pressAndRelease(pinLoad);
         EXPECT_EQ(lastDialog().initialFileName, c.initialName);
         EXPECT_EQ(lastDialog().initialFolder, c.initialFolder);
+        const bool bare = !c.fileName.empty() && c.fileName.find_first_of(u"/\\") == std::u16string::npos;
+        EXPECT_EQ(host.locateRequests.size(), bare ? 1u : 0u);
     }
 }
 
