@@ -172,7 +172,9 @@ protected:
     }
 
     // Declares the repeating family from the next free id upward (at most one
-    // per module); onSet runs for every value the host sets on one of them.
+    // per module, after its other pins: a pin registered later with an id of
+    // the family takes that id from it); onSet runs for every value the host
+    // sets on one of them.
     template <class Module, class Value>
     void registerRepeatingPins(RepeatingPins<Value>& pins, void (Module::*onSet)(size_t index, Value& value))
     {
