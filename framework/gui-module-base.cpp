@@ -87,9 +87,9 @@ void MpGuiBase2::bindPin(int32_t pinId, MpGuiPinBase& pin, std::unique_ptr<IGuiP
     pinTable.try_emplace(pinId, &pin);
 }
 
-void MpGuiBase2::bindRepeatingPins(RepeatingPinsBase& pins)
+void MpGuiBase2::bindRepeatingPins(int32_t firstId, RepeatingPinsBase& pins)
 {
-    pins.firstId = nextPinId();
+    pins.firstId = firstId;
     pins.owner = this;
     repeatingPins = &pins;
 }

@@ -17,6 +17,54 @@
 class MpGuiPinBase;
 class GuiPinOwner;
 
+namespace gmpi
+{
+
+// How a pin's value crosses the boundary: text as UTF-16 code units, bool as
+// 1 byte, int as 4 bytes, float as the 4 bytes of an IEEE 754 single.
+enum class PinType
+{
+    Text,
+    Bool,
+    Int,
+    Float,
+};
+
+// In: the host sets it; Out: the module sends it; InOut: both.
+enum class PinDirection
+{
+    In,
+    Out,
+    InOut,
+};
+
+// One row of a module's pin table. A repeating row stands for the ids id,
+// id + 1, id + 2 ... (one value type, no pin objects).
+struct PinRow
+{
+    int32_t id;
+    const char* name;  // as the host shows it, UTF-8
+    PinType type;
+    PinDirection direction;
+    bool repeats;
+};
+
+// A module as declared once beside its class: the library registers it from
+// here (kind, id, create), its constructor binds its pins from pins, and the
+// tests check the shipped description against it.
+struct ModuleTable
+{
+    const char16_t* id;  // the registration identifier
+    int32_t kind;
+    IMpUnknown* (*create)();  // a new module, reference count 1; throws std::bad_alloc
+    const PinRow* pins;
+    size_t pinCount;
+
+    constexpr const PinRow& pin(size_t row) const { return pins[row]; }
+};
+
+}  // namespace gmpi
+
 // How the values of a repeating pin family cross the boundary: read(out, size,
 // data) takes the host's size bytes at data (false, out unchanged, for a
 // negative size or null data where bytes are needed); size(v) / data(v) are
@@ -171,21 +219,29 @@ protected:
                 callback ? std::make_unique<IGuiPinCallback<Module>>(static_cast<Module*>(this), callback) : nullptr);
     }
 
-    // Declares the repeating family from the next free id upward (at most one
-    // per module, after its other pins: a pin registered later with an id of
-    // the family takes that id from it); onSet runs for every value the host
-    // sets on one of them.
+    // Declares pin with the id of its row in the module's pin table.
+    void registerPin(const gmpi::PinRow& row, MpGuiPinBase& pin) { registerPin(row.id, pin); }
+    template <class Module>
+    void registerPin(const gmpi::PinRow& row, MpGuiPinBase& pin, void (Module::*callback)())
+    {
+        registerPin(row.id, pin, callback);
+    }
+
+    // Declares the repeating family from the id of its row upward (at most one
+    // per module; a pin registered with an id of the family takes that id
+    // from it); onSet runs for every value the host sets on one of them.
     template <class Module, class Value>
-    void registerRepeatingPins(RepeatingPins<Value>& pins, void (Module::*onSet)(size_t index, Value& value))
+    void registerRepeatingPins(const gmpi::PinRow& row, RepeatingPins<Value>& pins,
+                               void (Module::*onSet)(size_t index, Value& value))
     {
         Module* const module = static_cast<Module*>(this);
         pins.onSet = [module, onSet](size_t index, Value& value) { (module->*onSet)(index, value); };
-        bindRepeatingPins(pins);
+        bindRepeatingPins(row.id, pins);
     }
 
 private:
     int32_t nextPinId() const;
-    void bindRepeatingPins(RepeatingPinsBase& pins);
+    void bindRepeatingPins(int32_t firstId, RepeatingPinsBase& pins);
     void bindPin(int32_t pinId, MpGuiPinBase& pin, std::unique_ptr<IGuiPinCallbackImpl> callback);
 
     gmpi::IMpGuiHost* host = nullptr;

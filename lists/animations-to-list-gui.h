@@ -10,7 +10,7 @@
 class AnimationsToListGui final : public ListGui<velmo_lists::NumberItems>
 {
 public:
-    AnimationsToListGui() : ListGui(u", ") {}
+    AnimationsToListGui() : ListGui(velmo_lists::animationsToListTable, u", ") {}
 
     const std::vector<float>& getValues() const noexcept { return getItems(); }
 };

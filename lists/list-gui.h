@@ -6,6 +6,7 @@
 #include "framework/gui-module-base.h"
 #include "framework/gui-pins.h"
 #include "framework/timer-client.h"
+#include "lists/list-modules.h"
 #include "lists/list-text.h"
 
 #include <algorithm>
@@ -36,10 +37,12 @@ public:
     const std::u16string& getListText() const noexcept { return pinList.getValue(); }
 
 protected:
-    explicit ListGui(std::u16string_view separator) : separator(separator)
+    // table: the module's rows listRow (the list text) and itemRow (the
+    // repeating items), see lists/list-modules.h.
+    ListGui(const gmpi::ModuleTable& table, std::u16string_view separator) : separator(separator)
     {
-        registerPin(pinList, &ListGui::onSetList);
-        registerRepeatingPins(pinItems, &ListGui::onSetItem);
+        registerPin(table.pin(velmo_lists::listRow), pinList, &ListGui::onSetList);
+        registerRepeatingPins(table.pin(velmo_lists::itemRow), pinItems, &ListGui::onSetItem);
     }
 
 private:

@@ -8,11 +8,11 @@
 class TextsToListGui final : public ListGui<velmo_lists::TextItems>
 {
 public:
-    TextsToListGui() : ListGui(u", ") {}
+    TextsToListGui() : ListGui(velmo_lists::textsToListTable, u", ") {}
 };
 
 class ListOfListsGui final : public ListGui<velmo_lists::TextItems>
 {
 public:
-    ListOfListsGui() : ListGui(u"; ") {}
+    ListOfListsGui() : ListGui(velmo_lists::listOfListsTable, u"; ") {}
 };
