@@ -20,10 +20,14 @@ int32_t MpGuiBase2::setPin(int32_t pinId, int32_t voice, int32_t size, const voi
     // Storing a text allocates; running out of memory answers ResultFail.
     return gmpi::guardResult([&] {
         auto found = pinTable.find(pinId);
-        if (found == pinTable.end())
-            return gmpi::ResultFail;
-        found->second->setValueRaw(voice, size, data);
-        return gmpi::ResultOk;
+        if (found != pinTable.end())
+        {
+            found->second->setValueRaw(voice, size, data);
+            return gmpi::ResultOk;
+        }
+        if (repeatingPins != nullptr && pinId >= repeatingPins->firstId)
+            repeatingPins->setValueRaw(static_cast<size_t>(pinId - repeatingPins->firstId), size, data);
+        return gmpi::ResultFail;
     });
 }
 
@@ -67,4 +71,11 @@ void MpGuiBase2::bindPin(int32_t pinId, MpGuiPinBase& pin, std::unique_ptr<IGuiP
     pin.owner = this;
     pin.callback = std::move(callback);
     pinTable.try_emplace(pinId, &pin);
+}
+
+void MpGuiBase2::bindRepeatingPins(int32_t firstId, RepeatingPinsBase& pins)
+{
+    pins.firstId = firstId;
+    pins.owner = this;
+    repeatingPins = &pins;
 }

@@ -91,20 +91,52 @@ inline size_t findUnit(std::u16string_view text, char16_t unit) noexcept
     return std::u16string_view::npos;
 }
 
-// The first occurrence of separator (not empty) in text, or npos.
+// The first occurrence of separator in text, or npos; 0 for an empty
+// separator. Positions where the separator's first two units stand side by
+// side are found four at a time, so that a text full of the first unit alone
+// (a list of commas, say) costs no more than any other.
 inline size_t findSeparator(std::u16string_view text, std::u16string_view separator) noexcept
 {
     if (separator.empty())
         return 0;
-    size_t from = 0;
-    while (text.size() - from >= separator.size())
+    if (separator.size() == 1)
+        return findUnit(text, separator[0]);
+    if (text.size() < separator.size())
+        return std::u16string_view::npos;
+    constexpr uint64_t lanes = 0x0001000100010001ull;
+    constexpr uint64_t highBits = 0x8000800080008000ull;
+    const uint64_t firstPattern = lanes * separator[0];
+    const uint64_t secondPattern = lanes * separator[1];
+    const char16_t* const data = text.data();
+    const size_t size = text.size();
+    const size_t last = size - separator.size();  // the last position it can start at
+    size_t i = 0;
+    while (i + 5 <= size)
     {
-        const size_t at = findUnit(text.substr(from, text.size() - from - separator.size() + 1), separator[0]);
-        if (at == std::u16string_view::npos)
+        uint64_t first;
+        uint64_t second;
+        std::memcpy(&first, data + i, sizeof first);
+        std::memcpy(&second, data + i + 1, sizeof second);
+        // A zero lane j where units i + j and i + j + 1 are the separator's first two.
+        const uint64_t x = (first ^ firstPattern) | (second ^ secondPattern);
+        const uint64_t zeroLanes = (x - lanes) & ~x & highBits;
+        if (zeroLanes == 0)
+        {
+            i += 4;
+            continue;
+        }
+        // The lowest flagged lane is a true one (see findUnit).
+        const size_t at = i + static_cast<size_t>(std::countr_zero(zeroLanes)) / 16;
+        if (at > last)
             return std::u16string_view::npos;
-        if (text.compare(from + at, separator.size(), separator) == 0)
-            return from + at;
-        from += at + 1;
+        if (text.substr(at, separator.size()) == separator)
+            return at;
+        i = at + 1;
+    }
+    for (; i <= last; ++i)
+    {
+        if (data[i] == separator[0] && text.substr(i, separator.size()) == separator)
+            return i;
     }
     return std::u16string_view::npos;
 }
@@ -113,21 +145,32 @@ inline size_t findSeparator(std::u16string_view text, std::u16string_view separa
 // count - 1. Piece i ends at the first separator of what is left of the list,
 // which then continues after that separator; once no separator is left, every
 // remaining piece is the whole rest. What follows the count-th piece is dropped.
-template <class Piece>
-void cutList(std::u16string_view list, std::u16string_view separator, size_t count, Piece&& piece)
+// The rest is searched for the separator with find(rest, separator) (the
+// findSeparator contract) and never again once a search found none: the whole
+// cut reads each code unit of the list a bounded number of times, whatever
+// count is. The pieces from that point on are the same view (same data, same
+// size), so that a caller can tell a repeated rest without comparing it.
+template <class Find, class Piece>
+void cutListWith(Find&& find, std::u16string_view list, std::u16string_view separator, size_t count, Piece&& piece)
 {
     std::u16string_view rest = list;
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+    for (; i < count; ++i)
     {
-        const size_t at = findSeparator(rest, separator);
+        const size_t at = find(rest, separator);
         if (at == std::u16string_view::npos)
-        {
-            piece(i, rest);
-            continue;
-        }
+            break;
         piece(i, rest.substr(0, at));
         rest.remove_prefix(at + separator.size());
     }
+    for (; i < count; ++i)
+        piece(i, rest);
+}
+
+template <class Piece>
+void cutList(std::u16string_view list, std::u16string_view separator, size_t count, Piece&& piece)
+{
+    cutListWith(findSeparator, list, separator, count, piece);
 }
 
 }  // namespace velmo_lists

@@ -4,7 +4,7 @@
 #include "framework/utf8.h"
 #include "text-file/file-paths.h"
 #include "text-file/text-file-io.h"
-#include "text-file/text-file-module.h"
+#include "text-file/text-file-table.h"
 
 #include <optional>
 
@@ -35,13 +35,15 @@ gmpi::IMpUnknown* createTextFileGui()
 
 TextFileGui::TextFileGui()
 {
-    registerPin(pinText, &TextFileGui::onSetText);
-    registerPin(pinFileName);
-    registerPin(pinExtension, &TextFileGui::onSetExtension);
-    registerPin(pinLoad, &TextFileGui::onLoadOrSave);
-    registerPin(pinSave, &TextFileGui::onLoadOrSave);
-    registerPin(pinSaved);
-    registerPin(pinReload, &TextFileGui::onReload);
+    using namespace velmo_text_file;
+    const gmpi::ModuleTable& table = textFileTable;
+    registerPin(table.pin(textRow), pinText, &TextFileGui::onSetText);
+    registerPin(table.pin(fileNameRow), pinFileName);
+    registerPin(table.pin(extensionRow), pinExtension, &TextFileGui::onSetExtension);
+    registerPin(table.pin(loadRow), pinLoad, &TextFileGui::onLoadOrSave);
+    registerPin(table.pin(saveRow), pinSave, &TextFileGui::onLoadOrSave);
+    registerPin(table.pin(savedRow), pinSaved);
+    registerPin(table.pin(reloadRow), pinReload, &TextFileGui::onReload);
 }
 
 void TextFileGui::onSetText()

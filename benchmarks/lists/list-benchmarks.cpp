@@ -173,6 +173,41 @@ void textsCutVelmo(benchmark::State& state)
     module->release();
 }
 
+// --- Animations to List: a list without a single separator, cut into 100
+// inputs. After the one search that finds no ", ", every input takes the rest.
+
+constexpr size_t commaCount = 1000000;
+constexpr size_t commaInputs = 100;
+
+void listCutWithoutSeparatorsBaseline(benchmark::State& state)
+{
+    const std::u16string commas(commaCount, u',');
+    for (auto _ : state)
+    {
+        const std::u16string_view list = commas;
+        benchmark::DoNotOptimize(list.find(separator));
+        benchmark::ClobberMemory();
+    }
+}
+
+void listCutWithoutSeparatorsVelmo(benchmark::State& state)
+{
+    const std::u16string commas(commaCount, u',');
+    auto* module = new AnimationsToListGui();
+    module->setHost(&host);
+    const float zero = 0.0f;
+    for (size_t i = 0; i < commaInputs; ++i)
+        module->setPin(static_cast<int32_t>(i + 1), 0, sizeof zero, &zero);
+    for (auto _ : state)
+    {
+        // The cut rewrites pin 0 as the inputs' list: the commas are set anew
+        // (one copy) before each notification, as the host does.
+        setText(*module, 0, commas);
+        module->notifyPin(0, 0);
+    }
+    module->release();
+}
+
 const bool registered = [] {
     benchmark::RegisterBenchmark("TextsToListSetItem/Baseline", textsSetItemBaseline);
     benchmark::RegisterBenchmark("TextsToListSetItem/Velmo", textsSetItemVelmo);
@@ -180,6 +215,8 @@ const bool registered = [] {
     benchmark::RegisterBenchmark("AnimationsToListSetInput/Velmo", animationsSetInputVelmo);
     benchmark::RegisterBenchmark("TextsToListCut/Baseline", textsCutBaseline);
     benchmark::RegisterBenchmark("TextsToListCut/Velmo", textsCutVelmo);
+    benchmark::RegisterBenchmark("ListCutWithoutSeparators/Baseline", listCutWithoutSeparatorsBaseline);
+    benchmark::RegisterBenchmark("ListCutWithoutSeparators/Velmo", listCutWithoutSeparatorsVelmo);
     return true;
 }();
 

@@ -1,10 +1,17 @@
-// Velmo-File: the text-file module.
+// Velmo-File: the text-file module, registered from its table.
 #include "framework/module-library.h"
-#include "text-file/text-file-module.h"
+#include "libraries/velmo-file/velmo-file-modules.h"
+
+#include <utility>
 
 namespace
 {
-const gmpi::ModuleLibrary library{
-    {gmpi::moduleKindGui, u"Velmo-Text File", &createTextFileGui},
-};
+template <size_t... row>
+gmpi::ModuleLibrary registerModules(std::index_sequence<row...>)
+{
+    return gmpi::ModuleLibrary{
+        {velmoFileModules[row]->kind, velmoFileModules[row]->id, velmoFileModules[row]->create}...};
+}
+
+const gmpi::ModuleLibrary library = registerModules(std::make_index_sequence<velmoFileModules.size()>{});
 }  // namespace

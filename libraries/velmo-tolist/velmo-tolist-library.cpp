@@ -1,12 +1,17 @@
-// Velmo-ToList: the three list modules, registered in this order.
+// Velmo-ToList: the three list modules, registered in the order of their tables.
 #include "framework/module-library.h"
-#include "lists/list-modules.h"
+#include "libraries/velmo-tolist/velmo-tolist-modules.h"
+
+#include <utility>
 
 namespace
 {
-const gmpi::ModuleLibrary library{
-    {gmpi::moduleKindGui, u"Velmo-Animations to List", &createAnimationsToListGui},
-    {gmpi::moduleKindGui, u"Velmo-List of Lists", &createListOfListsGui},
-    {gmpi::moduleKindGui, u"Velmo-Texts to List", &createTextsToListGui},
-};
+template <size_t... row>
+gmpi::ModuleLibrary registerModules(std::index_sequence<row...>)
+{
+    return gmpi::ModuleLibrary{
+        {velmoToListModules[row]->kind, velmoToListModules[row]->id, velmoToListModules[row]->create}...};
+}
+
+const gmpi::ModuleLibrary library = registerModules(std::make_index_sequence<velmoToListModules.size()>{});
 }  // namespace

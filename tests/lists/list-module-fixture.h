@@ -7,6 +7,7 @@
 #include "framework/interfaces/module.h"
 #include "host/library-loader.h"
 #include "host/test-gui-host.h"
+#include "lists/list-modules.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +84,9 @@ std::string printable(const std::u16string& text);
 std::string printable(const std::vector<std::u16string>& texts);
 std::string printable(const std::vector<std::pair<int32_t, std::u16string>>& sent);
 
-inline constexpr char16_t textsToList[] = u"Velmo-Texts to List";
-inline constexpr char16_t listOfLists[] = u"Velmo-List of Lists";
-inline constexpr char16_t animationsToList[] = u"Velmo-Animations to List";
+// The registration identifiers, from the modules' tables.
+inline constexpr const char16_t* textsToList = velmo_lists::textsToListTable.id;
+inline constexpr const char16_t* listOfLists = velmo_lists::listOfListsTable.id;
+inline constexpr const char16_t* animationsToList = velmo_lists::animationsToListTable.id;
 
 }  // namespace velmo_test

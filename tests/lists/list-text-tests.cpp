@@ -1,5 +1,6 @@
 // The separator search of the cut against the standard library's search, on
-// texts where the separator's first unit stands at every offset of a word.
+// texts where the separator's first unit stands at every offset of a word;
+// the cut's pieces and the searches it makes.
 #include "lists/list-text.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace
 
 TEST(SeparatorSearch, AgreesWithTheStandardSearch)
 {
-    const std::vector<std::u16string> separators{u", ", u"; ", u",", u"ab"};
+    const std::vector<std::u16string> separators{u", ", u"; ", u",", u"ab", u", ;"};
     const std::vector<std::u16string> texts{
         u"", u",", u", ", u"a", u"a, b", u",,, , ", u"abc, ", u"xxxxxxx, ", u"xxxxxxxx,", u"x;x;x; x",
         u"\u2c20\u202c, ",  // units whose high or low byte is the comma's
@@ -38,7 +39,7 @@ TEST(SeparatorSearch, AgreesWithTheStandardSearchOnRandomTexts)
         std::u16string text(random() % 40, u' ');
         for (char16_t& unit : text)
             unit = alphabet[random() % alphabet.size()];
-        for (const std::u16string_view separator : {std::u16string_view(u", "), std::u16string_view(u"; ")})
+        for (const std::u16string_view separator : {std::u16string_view(u", "), std::u16string_view(u"; "), std::u16string_view(u", ;")})
             ASSERT_EQ(velmo_lists::findSeparator(text, separator), std::u16string_view(text).find(separator));
     }
 }
@@ -48,6 +49,48 @@ TEST(SeparatorSearch, CutGivesThePiecesInOrderAndRepeatsTheLastRest)
     std::vector<std::u16string> pieces;
     velmo_lists::cutList(u"a, , b, c,d", u", ", 5, [&](size_t, std::u16string_view piece) { pieces.emplace_back(piece); });
     EXPECT_EQ(pieces, (std::vector<std::u16string>{u"a", u"", u"b", u"c,d", u"c,d"}));
+}
+
+// Once a search finds no separator, the rest cannot change: searching it again
+// for every further piece made a list of n units cut into k pieces cost n * k.
+TEST(SeparatorSearch, CutSearchesOnceForEachSeparatorAndOnceMore)
+{
+    struct Case
+    {
+        std::u16string list;
+        size_t count;
+        std::vector<std::u16string> pieces;
+        size_t searches;
+    };
+    const std::u16string commas(1000, u',');
+    const std::vector<Case> cases{
+        {commas, 100, std::vector<std::u16string>(100, commas), 1},
+        {u"", 50, std::vector<std::u16string>(50, u""), 1},
+        {u"a, b", 6, {u"a", u"b", u"b", u"b", u"b", u"b"}, 2},
+        {u"a, b, ", 4, {u"a", u"b", u"", u""}, 3},
+        {u"a, b, c", 2, {u"a", u"b"}, 2},  // the surplus is never searched
+        {u"a, b", 0, {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        size_t searches = 0;
+        const auto countingFind = [&](std::u16string_view rest, std::u16string_view separator) {
+            ++searches;
+            return velmo_lists::findSeparator(rest, separator);
+        };
+        std::vector<std::u16string> pieces;
+        std::vector<const char16_t*> starts;
+        velmo_lists::cutListWith(countingFind, c.list, u", ", c.count, [&](size_t i, std::u16string_view piece) {
+            EXPECT_EQ(i, pieces.size());
+            pieces.emplace_back(piece);
+            starts.push_back(piece.data());
+        });
+        EXPECT_EQ(pieces, c.pieces) << c.list.size() << " units into " << c.count;
+        EXPECT_EQ(searches, c.searches) << c.list.size() << " units into " << c.count;
+        // The repeated rest is one view, not a copy: a module can read it once.
+        for (size_t i = c.searches; i < starts.size(); ++i)
+            EXPECT_EQ(starts[i], starts[c.searches - 1]);
+    }
 }
 
 }  // namespace

@@ -1,27 +1,103 @@
 // Each shipped description names exactly the modules its library registers,
-// in the order of registration.
-#include "registered-modules.h"
+// in the order of registration, with each module's pin table as declared.
 #include "tests/validation/validated-library.h"
 #include "velmo-version.h"
 
+#if defined(VELMO_HAS_VELMO_FILE)
+#include "libraries/velmo-file/velmo-file-modules.h"
+#endif
+#if defined(VELMO_HAS_VELMO_TOLIST)
+#include "libraries/velmo-tolist/velmo-tolist-modules.h"
+#endif
+
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace velmo_validation
 {
 namespace
 {
-TEST(Descriptions, NameExactlyTheRegisteredModulesInTheirOrder)
+// The library files as built, with the tables of the modules each registers.
+std::map<std::string, std::vector<const gmpi::ModuleTable*>> registeredModules()
 {
-    ASSERT_EQ(registeredModules.size(), builtLibraries().size());
-    for (const auto& [fileName, registered] : registeredModules)
+    std::map<std::string, std::vector<const gmpi::ModuleTable*>> registered;
+#if defined(VELMO_HAS_VELMO_FILE)
+    registered["Velmo-File.sem"].assign(velmoFileModules.begin(), velmoFileModules.end());
+#endif
+#if defined(VELMO_HAS_VELMO_TOLIST)
+    registered["Velmo-ToList.sem"].assign(velmoToListModules.begin(), velmoToListModules.end());
+#endif
+    return registered;
+}
+
+// Identifiers are ASCII.
+std::string narrow(const char16_t* text)
+{
+    std::string narrowed;
+    for (; *text != 0; ++text)
+        narrowed.push_back(static_cast<char>(*text));
+    return narrowed;
+}
+
+velmo_host::PinType describedType(gmpi::PinType type)
+{
+    switch (type)
     {
+    case gmpi::PinType::Text: return velmo_host::PinType::Text;
+    case gmpi::PinType::Bool: return velmo_host::PinType::Bool;
+    case gmpi::PinType::Int: return velmo_host::PinType::Int;
+    case gmpi::PinType::Float: return velmo_host::PinType::Float;
+    }
+    ADD_FAILURE() << "unknown pin type";
+    return velmo_host::PinType::Text;
+}
+
+velmo_host::PinDirection describedDirection(gmpi::PinDirection direction)
+{
+    switch (direction)
+    {
+    case gmpi::PinDirection::In: return velmo_host::PinDirection::In;
+    case gmpi::PinDirection::Out: return velmo_host::PinDirection::Out;
+    case gmpi::PinDirection::InOut: return velmo_host::PinDirection::InOut;
+    }
+    ADD_FAILURE() << "unknown pin direction";
+    return velmo_host::PinDirection::In;
+}
+
+TEST(Descriptions, NameExactlyTheRegisteredModulesInTheirOrderWithTheirPinTables)
+{
+    const auto registered = registeredModules();
+    ASSERT_EQ(registered.size(), builtLibraries().size());
+    for (const auto& [fileName, tables] : registered)
+    {
+        SCOPED_TRACE(fileName);
         const velmo_host::LibraryDescription description =
             velmo_host::loadLibraryDescription(velmo_host::descriptionPathFor(libraryPath(fileName)));
-        std::vector<std::string> described;
-        for (const velmo_host::ModuleDescription& module : description.modules)
-            described.push_back(module.id);
-        EXPECT_EQ(described, registered) << fileName;
-        EXPECT_EQ(description.version, VELMO_VERSION_STRING) << fileName;
+        EXPECT_EQ(description.version, VELMO_VERSION_STRING);
+        ASSERT_EQ(description.modules.size(), tables.size());
+        for (size_t m = 0; m < tables.size(); ++m)
+        {
+            const gmpi::ModuleTable& table = *tables[m];
+            const velmo_host::ModuleDescription& module = description.modules[m];
+            SCOPED_TRACE(module.id);
+            EXPECT_EQ(module.id, narrow(table.id));
+            EXPECT_EQ(module.kind, table.kind);
+            ASSERT_EQ(module.pins.size(), table.pinCount);
+            for (size_t row = 0; row < table.pinCount; ++row)
+            {
+                const gmpi::PinRow& pin = table.pin(row);
+                const velmo_host::PinDescription& described = module.pins[row];
+                SCOPED_TRACE(pin.name);
+                EXPECT_EQ(described.id, pin.id);
+                EXPECT_EQ(described.name, pin.name);
+                EXPECT_EQ(described.type, describedType(pin.type));
+                EXPECT_EQ(described.direction, describedDirection(pin.direction));
+                EXPECT_EQ(described.repeats, pin.repeats);
+            }
+        }
     }
 }
 }  // namespace

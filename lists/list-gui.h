@@ -1,0 +1,105 @@
+// The list modules: item pins 1, 2, 3 ... kept in step with one list text on
+// pin 0, the items joined with the module's separator. What an item is, how it
+// is written into the list and read back, is the Codec's (lists/list-items.h).
+#pragma once
+
+#include "framework/gui-module-base.h"
+#include "framework/gui-pins.h"
+#include "framework/timer-client.h"
+#include "lists/list-modules.h"
+#include "lists/list-text.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Every operation runs on the host's UI thread. A host call either does its
+// whole work or, on a failure (memory, a list too long for a text pin),
+// changes nothing and sends nothing: each result is built in scratch first and
+// committed by steps that cannot fail.
+template <class Codec>
+class ListGui : public gmpi::CountedModule<SeGuiInvisibleBase>, public TimerClient
+{
+public:
+    using Item = typename Codec::Item;
+
+    // Timer service, the tick after a cut: sends the list text once more and
+    // leaves the timer (false).
+    bool onTimer() noexcept override
+    {
+        pinList.sendCurrentValue();
+        return false;
+    }
+
+    const std::vector<Item>& getItems() const noexcept { return items; }
+    const std::u16string& getListText() const noexcept { return pinList.getValue(); }
+
+protected:
+    // table: the module's rows listRow (the list text) and itemRow (the
+    // repeating items), see lists/list-modules.h.
+    ListGui(const gmpi::ModuleTable& table, std::u16string_view separator) : separator(separator)
+    {
+        registerPin(table.pin(velmo_lists::listRow), pinList, &ListGui::onSetList);
+        registerRepeatingPins(table.pin(velmo_lists::itemRow), pinItems, &ListGui::onSetItem);
+    }
+
+private:
+    // Item pin k + 1 set to value (the base answers the host ResultFail):
+    // items grow up to k with empty items, item k becomes value, and the list
+    // is rebuilt and sent when it changed.
+    void onSetItem(size_t k, Item& value)
+    {
+        const size_t count = std::max(items.size(), k + 1);
+        velmo_lists::requireListFits((count - 1) * separator.size());  // before anything grows
+        Codec::join(joined, count, separator, [&](size_t i) -> typename Codec::View {
+            if (i == k)
+                return Codec::view(value);
+            return i < items.size() ? Codec::view(items[i]) : typename Codec::View{};
+        });
+
+        items.resize(count);  // the last step that can fail
+        using std::swap;
+        swap(items[k], value);
+        pinList.exchangeValue(joined);
+    }
+
+    // Callback of pin 0: cuts the list text into the items, sends every item,
+    // rebuilds the list, sends it when it changed and arms its late send on
+    // the next tick.
+    void onSetList()
+    {
+        const size_t count = items.size();
+        cutItems.resize(count);
+        // Once the separators have run out, every further piece is the same
+        // view of the rest: it is read once and its item repeated.
+        std::u16string_view previous;
+        velmo_lists::cutList(pinList.getValue(), separator, count, [&](size_t i, std::u16string_view piece) {
+            if (i > 0 && piece.data() == previous.data() && piece.size() == previous.size())
+                cutItems[i] = cutItems[i - 1];
+            else
+                Codec::read(cutItems[i], piece);
+            previous = piece;
+        });
+        Codec::join(joined, count, separator, [&](size_t i) { return Codec::view(cutItems[i]); });
+        joinTimer(1);
+
+        // Nothing below fails.
+        items.swap(cutItems);
+        for (size_t i = 0; i < count; ++i)
+            pinItems.send(i, items[i]);
+        pinList.exchangeValue(joined);
+    }
+
+    StringGuiPin pinList;
+    const std::u16string separator;
+    std::vector<Item> items;
+    RepeatingPins<Item> pinItems;
+
+    // Scratch kept between calls, so that steady use allocates nothing: the
+    // rebuilt list before it is exchanged with the pin's value, the items a
+    // cut produces.
+    std::u16string joined;
+    std::vector<Item> cutItems;
+};
