@@ -27,8 +27,8 @@
 // What a failure answers
 //   "Fails:" lists each failure with its result code and what the call left
 //   behind; a slot without that line cannot fail. A failing call changes
-//   nothing beyond what that line names. Where the caller does not examine the result, the slot says
-//   "Result not examined".
+//   nothing beyond what that line names. Where the caller does not examine
+//   the result, the slot says "Result not examined".
 #pragma once
 
 #include <cstdint>
