@@ -2,8 +2,10 @@
 // replaced whole. Paths are UTF-16; on Windows they go to the wide file API,
 // elsewhere they are converted to UTF-8 (a surrogate pair becoming one
 // four-byte sequence). Files are shared with other processes while open.
-// platform/file-access-windows.cpp and platform/file-access-posix.cpp hold the
-// two implementations. Nothing here throws.
+// platform/file-access.cpp holds what both platforms share (the order of the
+// steps, the new file's name, the test seam); platform/file-access-windows.cpp
+// and platform/file-access-posix.cpp hold the system calls, behind
+// platform/file-access-native.h. Nothing here throws.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,36 @@
 
 namespace velmo_platform
 {
+
+// The platform's own terms, for the implementation only.
+namespace native
+{
+// A Windows HANDLE or a file descriptor; noHandle when none is open.
+using Handle = std::intptr_t;
+inline constexpr Handle noHandle = -1;
+
+#if defined(_WIN32)
+// A name for the wide file API: UTF-16.
+using Name = std::u16string;
+// What a replacement gives back to the file it replaces: its attributes
+// (ReplaceFileW keeps the rest).
+struct TargetFacts
+{
+    std::uint32_t attributes = 0;
+};
+#else
+// A name for the file system: UTF-8.
+using Name = std::string;
+// What the new file takes over from the file it replaces: the permission bits
+// and, where the user may give them, the owner and group.
+struct TargetFacts
+{
+    std::uint32_t mode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+};
+#endif
+}  // namespace native
 
 // One file open for reading; closed when destroyed.
 class ReadableFile
@@ -29,7 +61,7 @@ public:
     ReadableFile& operator=(const ReadableFile&) = delete;
     ~ReadableFile();
 
-    bool isOpen() const { return handle != noHandle; }
+    bool isOpen() const { return handle != native::noHandle; }
     // True when the file has a size that tells how much a read will give (a
     // regular file); false for devices, pipes and the like, which may never end.
     bool hasKnownSize() const { return knownSize; }
@@ -40,10 +72,7 @@ public:
     std::ptrdiff_t read(char* buffer, std::size_t size) noexcept;
 
 private:
-    static constexpr std::intptr_t noHandle = -1;
-
-    // A Windows HANDLE or a file descriptor.
-    std::intptr_t handle = noHandle;
+    native::Handle handle = native::noHandle;
     bool knownSize = false;
 };
 
@@ -80,7 +109,7 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
     ~FileReplacement();
 
-    bool isOpen() const { return handle != noHandle; }
+    bool isOpen() const { return handle != native::noHandle; }
     // True when the target is written in place (no new file could be made).
     bool writesInPlace() const { return inPlace; }
     // Writes all size bytes. False when a write failed; the replacement is then
@@ -92,23 +121,19 @@ public:
     bool commit() noexcept;
 
 private:
-    static constexpr std::intptr_t noHandle = -1;
-
+    // Closes the new file and removes it; nothing more is written.
     void abandon() noexcept;
 
-    std::intptr_t handle = noHandle;
+    native::Handle handle = native::noHandle;
     bool inPlace = false;
     bool failed = false;
     // The file whose place is taken (a link's target, resolved), and the new
-    // file, both in the platform's own encoding (UTF-16 on Windows, UTF-8
-    // elsewhere) and null-terminated.
-    std::string targetNarrow;
-    std::string temporaryNarrow;
-    std::u16string targetWide;
-    std::u16string temporaryWide;
-    // The target existed at begin(); its Windows attributes.
+    // file; the new file's name is empty once it is gone or in place.
+    native::Name target;
+    native::Name temporary;
+    // The target existed at begin(), and what it passes on.
     bool targetExisted = false;
-    std::uint32_t targetAttributes = 0;
+    native::TargetFacts targetFacts;
 };
 
 // A seam for tests: makes the next operation of this step fail once, as the
