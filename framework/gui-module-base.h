@@ -5,6 +5,7 @@
 #include "framework/interfaces/gui-host.h"
 #include "framework/gui-pin-callback.h"
 #include "framework/interfaces/module.h"
+#include "framework/pin-table.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,54 +17,6 @@
 
 class MpGuiPinBase;
 class GuiPinOwner;
-
-namespace gmpi
-{
-
-// How a pin's value crosses the boundary: text as UTF-16 code units, bool as
-// 1 byte, int as 4 bytes, float as the 4 bytes of an IEEE 754 single.
-enum class PinType
-{
-    Text,
-    Bool,
-    Int,
-    Float,
-};
-
-// In: the host sets it; Out: the module sends it; InOut: both.
-enum class PinDirection
-{
-    In,
-    Out,
-    InOut,
-};
-
-// One row of a module's pin table. A repeating row stands for the ids id,
-// id + 1, id + 2 ... (one value type, no pin objects).
-struct PinRow
-{
-    int32_t id;
-    const char* name;  // as the host shows it, UTF-8
-    PinType type;
-    PinDirection direction;
-    bool repeats;
-};
-
-// A module as declared once beside its class: the library registers it from
-// here (kind, id, create), its constructor binds its pins from pins, and the
-// tests check the shipped description against it.
-struct ModuleTable
-{
-    const char16_t* id;  // the registration identifier
-    int32_t kind;
-    IMpUnknown* (*create)();  // a new module, reference count 1; throws std::bad_alloc
-    const PinRow* pins;
-    size_t pinCount;
-
-    constexpr const PinRow& pin(size_t row) const { return pins[row]; }
-};
-
-}  // namespace gmpi
 
 // How the values of a repeating pin family cross the boundary: read(out, size,
 // data) takes the host's size bytes at data (false, out unchanged, for a

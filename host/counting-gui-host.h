@@ -2,13 +2,13 @@
 // it never allocates, for benchmarks and for tests that fail allocations.
 #pragma once
 
-#include "framework/interfaces/gui-host.h"
 #include "framework/query-interface.h"
+#include "host/gui-host-base.h"
 
 namespace velmo_host
 {
 
-class CountingGuiHost final : public gmpi::IMpGuiHost
+class CountingGuiHost final : public GuiHostBase
 {
 public:
     int32_t queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept override
@@ -23,12 +23,6 @@ public:
         lastData = data;
         return gmpi::ResultOk;
     }
-    int32_t unusedSlot4() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot5() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot6() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot7() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot8() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot9() noexcept override { return gmpi::ResultFail; }
     int32_t locateFile(const char*, const char*, gmpi::IString*) noexcept override { return gmpi::ResultFail; }
 
     int sends = 0;

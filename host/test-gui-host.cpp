@@ -93,10 +93,4 @@ std::vector<Transmission> TestGuiHost::sentOn(int32_t pinId) const
     return out;
 }
 
-int32_t TestGuiHost::unusedSlotCalled(int /*slot*/)
-{
-    ++unusedSlotCalls;
-    return gmpi::ResultFail;
-}
-
 }  // namespace velmo_host

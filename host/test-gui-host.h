@@ -2,7 +2,7 @@
 // records what modules send and answers their requests as a test sets it.
 #pragma once
 
-#include "framework/interfaces/gui-host.h"
+#include "host/gui-host-base.h"
 #include "host/test-file-dialog.h"
 
 #include <cstdint>
@@ -31,23 +31,15 @@ struct Transmission
 };
 
 // An IMpGuiHost that lives as long as the test; it is not freed by release.
-class TestGuiHost final : public gmpi::IMpGuiHost
+class TestGuiHost final : public GuiHostBase
 {
 public:
     TestGuiHost();
-    TestGuiHost(const TestGuiHost&) = delete;
-    TestGuiHost& operator=(const TestGuiHost&) = delete;
 
     int32_t queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept override;
     int32_t addRef() noexcept override { return ++references; }
     int32_t release() noexcept override { return --references; }
     int32_t transmitPin(int32_t pinId, int32_t size, const void* data, int32_t voice) noexcept override;
-    int32_t unusedSlot4() noexcept override { return unusedSlotCalled(4); }
-    int32_t unusedSlot5() noexcept override { return unusedSlotCalled(5); }
-    int32_t unusedSlot6() noexcept override { return unusedSlotCalled(6); }
-    int32_t unusedSlot7() noexcept override { return unusedSlotCalled(7); }
-    int32_t unusedSlot8() noexcept override { return unusedSlotCalled(8); }
-    int32_t unusedSlot9() noexcept override { return unusedSlotCalled(9); }
     int32_t locateFile(const char* fileName, const char* fileType, gmpi::IString* returnFullPath) noexcept override;
 
     // What the test sets.
@@ -60,15 +52,11 @@ public:
     std::vector<Transmission> transmissions;
     std::vector<std::pair<std::string, std::string>> locateRequests;
     int32_t references = 1;  // the host's own reference
-    int unusedSlotCalls = 0;
 
     // Transmissions for one pin, in order.
     std::vector<Transmission> sentOn(int32_t pinId) const;
 
     TestFileDialogHost dialogs;
-
-private:
-    int32_t unusedSlotCalled(int slot);
 };
 
 }  // namespace velmo_host

@@ -2,6 +2,8 @@
 // (<library>.json): the modules it offers and their pins.
 #pragma once
 
+#include "framework/pin-table.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -12,25 +14,12 @@
 namespace velmo_host
 {
 
-// How a pin's value crosses the boundary: text as UTF-16 code units (size twice
-// their number), bool as 1 byte, int as 4 bytes, float as the 4 bytes of an
-// IEEE 754 single, all little-endian.
-enum class PinType
-{
-    Text,
-    Bool,
-    Int,
-    Float,
-};
+// A description speaks the modules' own pin vocabulary.
+using gmpi::PinDirection;
+using gmpi::PinType;
 
-// in: the host sets it; out: the module sends it; inout: both.
-enum class PinDirection
-{
-    In,
-    Out,
-    InOut,
-};
-
+// Their names in a description: "text", "bool", "int", "float"; "in", "out",
+// "inout". The FromName look-ups answer nullopt for any other name.
 std::string_view pinTypeName(PinType type);
 std::string_view pinDirectionName(PinDirection direction);
 std::optional<PinType> pinTypeFromName(std::string_view name);

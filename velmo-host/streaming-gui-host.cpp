@@ -1,5 +1,6 @@
 #include "velmo-host/streaming-gui-host.h"
 
+#include "framework/boundary-guard.h"
 #include "framework/query-interface.h"
 #include "velmo-host/module-session.h"
 #include "velmo-host/text-concat.h"
@@ -8,6 +9,26 @@
 
 namespace velmo_host
 {
+namespace
+{
+// Runs a host call's body through the boundary guard (any exception answers
+// ResultFail); running out of memory also sets outOfMemory.
+template <class Body>
+int32_t guardNotingMemory(bool& outOfMemory, Body&& body) noexcept
+{
+    return gmpi::guardResult([&]() -> int32_t {
+        try
+        {
+            return body();
+        }
+        catch (const std::bad_alloc&)
+        {
+            outOfMemory = true;
+            throw;
+        }
+    });
+}
+}  // namespace
 
 StreamingGuiHost::StreamingGuiHost(const ModuleDescription& description, LineSink out, LineSink note)
     : description(description), out(std::move(out)), note(std::move(note))
@@ -25,27 +46,16 @@ int32_t StreamingGuiHost::queryInterface(const gmpi::InterfaceId& iid, void** re
 
 int32_t StreamingGuiHost::transmitPin(int32_t pinId, int32_t size, const void* data, int32_t voice) noexcept
 {
-    try
-    {
+    return guardNotingMemory(outOfMemory, [&] {
         reportDialogs();  // a dialog that led to this value is printed before it
         out(sentLine(description, pinId, static_cast<const uint8_t*>(data), size, voice));
         return gmpi::ResultOk;
-    }
-    catch (const std::bad_alloc&)
-    {
-        outOfMemory = true;
-        return gmpi::ResultFail;
-    }
-    catch (...)
-    {
-        return gmpi::ResultFail;
-    }
+    });
 }
 
 int32_t StreamingGuiHost::locateFile(const char* fileName, const char* fileType, gmpi::IString* returnFullPath) noexcept
 {
-    try
-    {
+    return guardNotingMemory(outOfMemory, [&]() -> int32_t {
         reportDialogs();
         std::pair<std::string, std::string> key{fileName != nullptr ? fileName : "", fileType != nullptr ? fileType : ""};
         out(locateLine(key.first, key.second));
@@ -53,16 +63,7 @@ int32_t StreamingGuiHost::locateFile(const char* fileName, const char* fileType,
         if (found != locateAnswers.end() && returnFullPath != nullptr)
             return returnFullPath->setData(found->second.data(), static_cast<int32_t>(found->second.size()));
         return gmpi::ResultOk;
-    }
-    catch (const std::bad_alloc&)
-    {
-        outOfMemory = true;
-        return gmpi::ResultFail;
-    }
-    catch (...)
-    {
-        return gmpi::ResultFail;
-    }
+    });
 }
 
 void StreamingGuiHost::reportDialogs()

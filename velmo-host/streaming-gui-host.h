@@ -2,7 +2,7 @@
 // no copy of it; answers file dialogs and locateFile as the script says.
 #pragma once
 
-#include "framework/interfaces/gui-host.h"
+#include "host/gui-host-base.h"
 #include "host/test-file-dialog.h"
 #include "velmo-host/module-description.h"
 
@@ -17,7 +17,7 @@ namespace velmo_host
 
 // An IMpGuiHost that lives as long as the session; it is not freed by release.
 // Every call runs on the thread that plays the script.
-class StreamingGuiHost final : public gmpi::IMpGuiHost
+class StreamingGuiHost final : public GuiHostBase
 {
 public:
     using LineSink = std::function<void(const std::string&)>;
@@ -25,8 +25,6 @@ public:
     // Prints through out (one line a call) and notes through note. Both live
     // as long as the host; the description too.
     StreamingGuiHost(const ModuleDescription& description, LineSink out, LineSink note);
-    StreamingGuiHost(const StreamingGuiHost&) = delete;
-    StreamingGuiHost& operator=(const StreamingGuiHost&) = delete;
 
     int32_t queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept override;
     int32_t addRef() noexcept override { return ++references; }
@@ -34,12 +32,6 @@ public:
     // Prints the value; ResultFail when it could not (out of memory: see
     // outOfMemory).
     int32_t transmitPin(int32_t pinId, int32_t size, const void* data, int32_t voice) noexcept override;
-    int32_t unusedSlot4() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot5() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot6() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot7() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot8() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot9() noexcept override { return gmpi::ResultFail; }
     // Prints the request and answers what a locate line set; no answer
     // writes nothing.
     int32_t locateFile(const char* fileName, const char* fileType, gmpi::IString* returnFullPath) noexcept override;

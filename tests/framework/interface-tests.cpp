@@ -4,6 +4,7 @@
 #include "framework/interfaces/file-dialog.h"
 #include "framework/interfaces/gui-host.h"
 #include "framework/interfaces/module.h"
+#include "framework/mp-string.h"
 #include "framework/query-interface.h"
 #include "host/counting-gui-host.h"
 #include "host/test-gui-host.h"
@@ -166,6 +167,38 @@ TEST(TestHosts, AnswerTheRootInterfaceWithTheirMainPointer)
         EXPECT_EQ(asRoot, asMain);
         EXPECT_EQ(asMain, static_cast<void*>(c.object));
     }
+}
+
+// A module built by another compiler calls the host by slot: slot 3 sends,
+// slots 4 to 9 answer ResultFail, slot 10 locates a file.
+TEST(TestHosts, AnswerEachSlotOfTheGuiHostTable)
+{
+    velmo_host::TestGuiHost guiHost;
+    guiHost.locateAnswers[{"a", "txt"}] = "/found/a.txt";
+    velmo_host::CountingGuiHost countingHost;
+    void* const hosts[] = {static_cast<gmpi::IMpGuiHost*>(&guiHost), static_cast<gmpi::IMpGuiHost*>(&countingHost)};
+    const int32_t value = 7;
+    for (void* host : hosts)
+    {
+        EXPECT_EQ(raw::callSlot<int32_t>(host, 3, int32_t{2}, int32_t{4}, static_cast<const void*>(&value), int32_t{0}),
+                  ResultOk);
+        for (int slot = 4; slot <= 9; ++slot)
+            EXPECT_EQ(raw::callSlot<int32_t>(host, slot), ResultFail) << "slot " << slot;
+    }
+    ASSERT_EQ(guiHost.transmissions.size(), 1u);
+    EXPECT_EQ(guiHost.transmissions[0].pinId, 2);
+    EXPECT_EQ(guiHost.transmissions[0].intValue(), 7);
+    EXPECT_EQ(countingHost.sends, 1);
+    EXPECT_EQ(countingHost.lastData, &value);
+
+    gmpi_sdk::MpString path;
+    EXPECT_EQ(raw::callSlot<int32_t>(static_cast<gmpi::IMpGuiHost*>(&guiHost), 10, "a", "txt",
+                                     static_cast<gmpi::IString*>(&path)),
+              ResultOk);
+    EXPECT_EQ(path.text, "/found/a.txt");
+    EXPECT_EQ(raw::callSlot<int32_t>(static_cast<gmpi::IMpGuiHost*>(&countingHost), 10, "a", "txt",
+                                     static_cast<gmpi::IString*>(&path)),
+              ResultFail);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "framework/interfaces/file-dialog.h"
 #include "framework/interfaces/module.h"
 #include "framework/query-interface.h"
+#include "host/gui-host-base.h"
 #include "host/test-gui-host.h"
 #include "platform/file-access.h"
 #include "tests/text-file/temp-folder.h"
@@ -66,7 +67,7 @@ constexpr int32_t pinReload = 6;
 
 // The test host, with allocation failures held off while the host itself
 // runs: only the module's allocations fail.
-class SparingHost final : public gmpi::IMpGuiHost
+class SparingHost final : public velmo_host::GuiHostBase
 {
 public:
     int32_t queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept override
@@ -82,12 +83,6 @@ public:
     {
         return spared([&] { return host.transmitPin(pinId, size, data, voice); });
     }
-    int32_t unusedSlot4() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot5() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot6() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot7() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot8() noexcept override { return gmpi::ResultFail; }
-    int32_t unusedSlot9() noexcept override { return gmpi::ResultFail; }
     int32_t locateFile(const char* fileName, const char* fileType, gmpi::IString* returnFullPath) noexcept override
     {
         return spared([&] { return host.locateFile(fileName, fileType, returnFullPath); });

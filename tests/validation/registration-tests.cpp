@@ -42,31 +42,6 @@ std::string narrow(const char16_t* text)
     return narrowed;
 }
 
-velmo_host::PinType describedType(gmpi::PinType type)
-{
-    switch (type)
-    {
-    case gmpi::PinType::Text: return velmo_host::PinType::Text;
-    case gmpi::PinType::Bool: return velmo_host::PinType::Bool;
-    case gmpi::PinType::Int: return velmo_host::PinType::Int;
-    case gmpi::PinType::Float: return velmo_host::PinType::Float;
-    }
-    ADD_FAILURE() << "unknown pin type";
-    return velmo_host::PinType::Text;
-}
-
-velmo_host::PinDirection describedDirection(gmpi::PinDirection direction)
-{
-    switch (direction)
-    {
-    case gmpi::PinDirection::In: return velmo_host::PinDirection::In;
-    case gmpi::PinDirection::Out: return velmo_host::PinDirection::Out;
-    case gmpi::PinDirection::InOut: return velmo_host::PinDirection::InOut;
-    }
-    ADD_FAILURE() << "unknown pin direction";
-    return velmo_host::PinDirection::In;
-}
-
 TEST(Descriptions, NameExactlyTheRegisteredModulesInTheirOrderWithTheirPinTables)
 {
     const auto registered = registeredModules();
@@ -93,8 +68,8 @@ TEST(Descriptions, NameExactlyTheRegisteredModulesInTheirOrderWithTheirPinTables
                 SCOPED_TRACE(pin.name);
                 EXPECT_EQ(described.id, pin.id);
                 EXPECT_EQ(described.name, pin.name);
-                EXPECT_EQ(described.type, describedType(pin.type));
-                EXPECT_EQ(described.direction, describedDirection(pin.direction));
+                EXPECT_EQ(described.type, pin.type);
+                EXPECT_EQ(described.direction, pin.direction);
                 EXPECT_EQ(described.repeats, pin.repeats);
             }
         }

@@ -1,0 +1,58 @@
+// The pin vocabulary a module declares itself in and a host reads a module's
+// description in: what a pin carries, which way it goes, and the table of a
+// module's pins.
+#pragma once
+
+#include "framework/interfaces/unknown.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gmpi
+{
+
+// How a pin's value crosses the boundary, all little-endian: text as UTF-16
+// code units (size twice their number), bool as 1 byte, int as 4 bytes, float
+// as the 4 bytes of an IEEE 754 single.
+enum class PinType
+{
+    Text,
+    Bool,
+    Int,
+    Float,
+};
+
+// In: the host sets it; Out: the module sends it; InOut: both.
+enum class PinDirection
+{
+    In,
+    Out,
+    InOut,
+};
+
+// One row of a module's pin table. A repeating row stands for the ids id,
+// id + 1, id + 2 ... (one value type, no pin objects).
+struct PinRow
+{
+    int32_t id;
+    const char* name;  // as the host shows it, UTF-8
+    PinType type;
+    PinDirection direction;
+    bool repeats;
+};
+
+// A module as declared once beside its class: the library registers it from
+// here (kind, id, create), its constructor binds its pins from pins, and the
+// tests check the shipped description against it.
+struct ModuleTable
+{
+    const char16_t* id;  // the registration identifier
+    int32_t kind;
+    IMpUnknown* (*create)();  // a new module, reference count 1; throws std::bad_alloc
+    const PinRow* pins;
+    size_t pinCount;
+
+    constexpr const PinRow& pin(size_t row) const { return pins[row]; }
+};
+
+}  // namespace gmpi
