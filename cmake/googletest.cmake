@@ -21,10 +21,12 @@ include(GoogleTest)
 # velmo_test(<name> SOURCES ... LINKS ...): one test executable, run whole by CTest
 # (one process start per suite keeps Wine's start-up cost low). Its results go
 # to <build>/test-results/<name>.xml, which scripts/test counts per test case.
+# It sees the headers of its own folder and of what it links.
 function(velmo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   velmo_strict(${name})
+  velmo_own_folder(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
   if(WIN32)
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
