@@ -1,5 +1,5 @@
 // Files through POSIX descriptors; names in UTF-8.
-#include "platform/file-access-native.h"
+#include "file-access-native.h"  // private to this folder
 
 #include "framework/utf8.h"
 

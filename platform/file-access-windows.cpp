@@ -1,5 +1,5 @@
 // Files through the wide Windows file API; names in UTF-16.
-#include "platform/file-access-native.h"
+#include "file-access-native.h"  // private to this folder
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -3,7 +3,7 @@
 // platform/file-access-native.h.
 #include "platform/file-access.h"
 
-#include "platform/file-access-native.h"
+#include "file-access-native.h"  // private to this folder
 
 #include <chrono>
 #include <string_view>
