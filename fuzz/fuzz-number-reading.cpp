@@ -5,6 +5,7 @@
 // rounding.
 #include "fuzz/fuzz-checks.h"
 #include "lists/number-text.h"
+#include "tests/lists/append-number.h"
 
 #include <charconv>
 #include <cmath>
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         float value;
         std::memcpy(&value, data + 1, 4);
         std::u16string written;
-        velmo_lists::appendNumber(written, value);
+        velmo_lists_tests::appendNumber(written, value);
         const double back = velmo_lists::readNumber(written);
         if (std::isnan(value))
             require(std::isnan(back));

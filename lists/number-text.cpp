@@ -118,14 +118,6 @@ char* writeNumber(char* at, float value) noexcept
     return std::to_chars(at, at + maxNumberChars, static_cast<double>(value), std::chars_format::fixed, 4).ptr;
 }
 
-void appendNumber(std::u16string& out, float value)
-{
-    std::array<char, maxNumberChars> digits;
-    const char* const begin = digits.data();
-    const char* const end = writeNumber(digits.data(), value);
-    out.append(begin, end);
-}
-
 double readNumber(std::u16string_view text)
 {
     size_t start = 0;

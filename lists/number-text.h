@@ -13,15 +13,12 @@ namespace velmo_lists
 // four decimals.
 inline constexpr size_t maxNumberChars = 48;
 
-// Writes value as appendNumber does, as ASCII characters from at on (room for
-// maxNumberChars needed); returns the end of what it wrote.
-char* writeNumber(char* at, float value) noexcept;
-
-// Appends value widened to double, in fixed-point notation with four digits
+// Writes value widened to double, in fixed-point notation with four digits
 // after the point, correctly rounded: '0.5000', '-1.2500', '12345.6777' (for
 // 12345.678 as a float), '-0.0000' for small negative values. Infinities are
-// 'inf' and '-inf', every not-a-number 'nan'. Throws std::bad_alloc.
-void appendNumber(std::u16string& out, float value);
+// 'inf' and '-inf', every not-a-number 'nan'. Writes ASCII characters from at
+// on (room for maxNumberChars needed); returns the end of what it wrote.
+char* writeNumber(char* at, float value) noexcept;
 
 // Reads the number at the start of text as a C runtime reads a wide string in
 // the "C" locale: ASCII white space skipped, an optional '+' or '-', then a

@@ -2,6 +2,7 @@
 // whatever decimal point the process locale has: one table, run in the "C"
 // locale and in a comma locale.
 #include "lists/number-text.h"
+#include "tests/lists/append-number.h"
 #include "tests/lists/comma-locale.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 
 namespace
 {
-using velmo_lists::appendNumber;
+using velmo_lists_tests::appendNumber;
 using velmo_lists::readNumber;
 using velmo_lists::toFloat;
 

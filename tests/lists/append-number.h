@@ -1,0 +1,21 @@
+// A number appended to a wide text, as the list modules write it into a list:
+// writeNumber's characters widened. For tests and the fuzz target.
+#pragma once
+
+#include "lists/number-text.h"
+
+#include <array>
+#include <string>
+
+namespace velmo_lists_tests
+{
+
+inline void appendNumber(std::u16string& out, float value)
+{
+    std::array<char, velmo_lists::maxNumberChars> digits;
+    const char* const begin = digits.data();
+    const char* const end = velmo_lists::writeNumber(digits.data(), value);
+    out.append(begin, end);
+}
+
+}  // namespace velmo_lists_tests
