@@ -1,6 +1,8 @@
 // The join and the cut of a list text, shared by the list modules.
 #pragma once
 
+#include "framework/gui-pins.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -12,9 +14,8 @@
 namespace velmo_lists
 {
 
-// The longest list text a text pin can hand the host: its size in bytes must
-// fit in a signed 32-bit integer.
-inline constexpr size_t maxListUnits = INT32_MAX / 2;
+// The longest list text: the longest text a text pin can hand the host.
+inline constexpr size_t maxListUnits = maxTextPinUnits;
 
 // Throws std::length_error.
 [[noreturn]] void failListTooLong();
