@@ -7,6 +7,7 @@
 #include "host/counting-gui-host.h"
 #include "lists/animations-to-list-gui.h"
 #include "lists/text-list-gui.h"
+#include "tests/support/failing-allocation.h"
 #include "tests/support/timer-service-inspector.h"
 
 #include <gtest/gtest.h>
@@ -23,38 +24,8 @@
 
 namespace
 {
-// Allocations still granted before the next one fails; negative: no failure.
-long allocationsBeforeFailure = -1;
-bool allocationFailed = false;
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (allocationsBeforeFailure == 0)
-    {
-        allocationsBeforeFailure = -1;
-        allocationFailed = true;
-        throw std::bad_alloc();
-    }
-    if (allocationsBeforeFailure > 0)
-        --allocationsBeforeFailure;
-    if (void* block = std::malloc(size == 0 ? 1 : size))
-        return block;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-
-namespace
-{
+using test_support::allocationFailed;
+using test_support::allocationsBeforeFailure;
 
 bool isWaitingForTimer(const TimerClient& client)
 {

@@ -8,6 +8,7 @@
 #include "host/gui-host-base.h"
 #include "host/test-gui-host.h"
 #include "platform/file-access.h"
+#include "tests/support/failing-allocation.h"
 #include "tests/text-file/temp-folder.h"
 #include "text-file/text-file-module.h"
 
@@ -21,38 +22,8 @@
 
 namespace
 {
-// Allocations still granted before the next one fails; negative: no failure.
-long allocationsBeforeFailure = -1;
-bool allocationFailed = false;
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (allocationsBeforeFailure == 0)
-    {
-        allocationsBeforeFailure = -1;
-        allocationFailed = true;
-        throw std::bad_alloc();
-    }
-    if (allocationsBeforeFailure > 0)
-        --allocationsBeforeFailure;
-    if (void* block = std::malloc(size == 0 ? 1 : size))
-        return block;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-
-namespace
-{
+using test_support::allocationFailed;
+using test_support::allocationsBeforeFailure;
 using text_file_tests::readBytes;
 using text_file_tests::TempFolder;
 using text_file_tests::utf8Of;
