@@ -57,8 +57,8 @@ public:
     void setDefaultPeriod(int32_t periodMs) noexcept { defaultPeriodMs = periodMs; }
 
 private:
-    // Gives the tests read access to the entries (tests/support/timer-service-inspector.h).
-    friend struct TimerServiceInspector;
+    // Gives the tests read access to the entries (tests/support/timer-service-entries.h).
+    friend struct TimerServiceEntries;
 
     TimerService() = default;
     // Library unload: stops every running platform timer and deletes the

@@ -82,7 +82,8 @@ void TextFileGui::openFileDialog(bool forLoad, bool forSave)
     try
     {
         fileDialog.setExtensions(pinExtension.getValue());
-        fileDialog.setInitialPath(pinFileName.getValueUtf8(), initialFolder());
+        const std::string path = pinFileName.getValueUtf8();
+        fileDialog.setInitialPath(path, initialFolder(path));
     }
     catch (...)
     {
@@ -185,9 +186,8 @@ std::u16string TextFileGui::pathToOpen()
     return fileName;
 }
 
-std::string TextFileGui::initialFolder()
+std::string TextFileGui::initialFolder(const std::string& path)
 {
-    const std::string path = pinFileName.getValueUtf8();
     if (!velmo_text_file::isBareFileName(pinFileName.getValue()))
         return velmo_text_file::folderPart(path);
     // A bare name is no folder: the folder of the path the host locates it

@@ -46,10 +46,10 @@ private:
     // The path to open for the value of pinFileName: for a bare name, the full
     // path the host locates, else the value itself.
     std::u16string pathToOpen();
-    // The folder the dialog starts in (UTF-8) for the value of pinFileName:
-    // the folder part of a path; for a bare name, the folder of the path the
-    // host locates it under, empty when it locates none.
-    std::string initialFolder();
+    // The folder the dialog starts in (UTF-8) for path, the value of
+    // pinFileName in UTF-8: the folder part of a path; for a bare name, the
+    // folder of the path the host locates it under, empty when it locates none.
+    std::string initialFolder(const std::string& path);
 
     StringGuiPin pinText;
     StringGuiPin pinFileName;

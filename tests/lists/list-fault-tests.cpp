@@ -8,7 +8,7 @@
 #include "lists/animations-to-list-gui.h"
 #include "lists/text-list-gui.h"
 #include "tests/support/failing-allocation.h"
-#include "tests/support/timer-service-inspector.h"
+#include "tests/support/timer-service-entries.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ using test_support::allocationsBeforeFailure;
 
 bool isWaitingForTimer(const TimerClient& client)
 {
-    for (const TimerEntry& entry : TimerServiceInspector::entries(TimerService::instance()))
+    for (const TimerEntry& entry : TimerServiceEntries::entries(TimerService::instance()))
         if (std::find(entry.clients.begin(), entry.clients.end(), &client) != entry.clients.end())
             return true;
     return false;

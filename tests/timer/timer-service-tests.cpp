@@ -3,7 +3,7 @@
 // message loop or, where a test needs one exact tick, by dispatchTick.
 #include "framework/timer-service.h"
 #include "host/message-loop.h"
-#include "tests/support/timer-service-inspector.h"
+#include "tests/support/timer-service-entries.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ protected:
     static std::vector<const TimerEntry*> entriesOf(int32_t periodMs)
     {
         std::vector<const TimerEntry*> found;
-        for (const TimerEntry& entry : TimerServiceInspector::entries(service()))
+        for (const TimerEntry& entry : TimerServiceEntries::entries(service()))
             if (entry.periodMs == periodMs)
                 found.push_back(&entry);
         return found;
@@ -78,7 +78,7 @@ protected:
     {
         // Every client of a test is gone by now: no entry may still hold one or
         // keep a timer running.
-        for (const TimerEntry& entry : TimerServiceInspector::entries(service()))
+        for (const TimerEntry& entry : TimerServiceEntries::entries(service()))
         {
             EXPECT_TRUE(entry.clients.empty()) << "period " << entry.periodMs;
             EXPECT_EQ(entry.timerId, 0u) << "period " << entry.periodMs;

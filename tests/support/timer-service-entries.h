@@ -6,7 +6,7 @@
 
 #include <list>
 
-struct TimerServiceInspector
+struct TimerServiceEntries
 {
     // The entries in order of creation.
     static const std::list<TimerEntry>& entries(const TimerService& service) noexcept { return service.entries; }
