@@ -63,13 +63,29 @@ void joinTexts(std::u16string& out, size_t count, std::u16string_view separator,
     }
 }
 
+// Four UTF-16 code units side by side in one 64-bit word, each in a 16-bit
+// lane (x86-64 is little-endian: the lowest lane is the first unit).
+inline constexpr uint64_t unitLanes = 0x0001000100010001ull;
+
+// The top bit of each lane of x that is zero. The lowest flag is exact; lanes
+// above it may be flagged falsely by the borrow, which a lowest-bit pick
+// ignores. Zero when no lane is zero.
+constexpr uint64_t zeroLanes(uint64_t x) noexcept
+{
+    return (x - unitLanes) & ~x & 0x8000800080008000ull;
+}
+
+// The index (0 to 3) of the lowest flagged lane of a non-zero zeroLanes result.
+inline size_t lowestLane(uint64_t flags) noexcept
+{
+    return static_cast<size_t>(std::countr_zero(flags)) / 16;
+}
+
 // The first position of unit in text, or npos. Four code units are compared
-// at a time (x86-64 is little-endian: the lowest lane is the first unit).
+// at a time.
 inline size_t findUnit(std::u16string_view text, char16_t unit) noexcept
 {
-    constexpr uint64_t lanes = 0x0001000100010001ull;
-    constexpr uint64_t highBits = 0x8000800080008000ull;
-    const uint64_t pattern = lanes * unit;
+    const uint64_t pattern = unitLanes * unit;
     const char16_t* const data = text.data();
     const size_t size = text.size();
     size_t i = 0;
@@ -77,12 +93,9 @@ inline size_t findUnit(std::u16string_view text, char16_t unit) noexcept
     {
         uint64_t word;
         std::memcpy(&word, data + i, sizeof word);
-        const uint64_t x = word ^ pattern;  // a zero lane where the unit stands
-        // The lowest flagged lane is the first zero lane; lanes above it may be
-        // flagged falsely by the borrow, which the lowest-bit pick ignores.
-        const uint64_t zeroLanes = (x - lanes) & ~x & highBits;
-        if (zeroLanes != 0)
-            return i + static_cast<size_t>(std::countr_zero(zeroLanes)) / 16;
+        // A zero lane where the unit stands.
+        if (const uint64_t found = zeroLanes(word ^ pattern); found != 0)
+            return i + lowestLane(found);
     }
     for (; i < size; ++i)
     {
@@ -104,10 +117,8 @@ inline size_t findSeparator(std::u16string_view text, std::u16string_view separa
         return findUnit(text, separator[0]);
     if (text.size() < separator.size())
         return std::u16string_view::npos;
-    constexpr uint64_t lanes = 0x0001000100010001ull;
-    constexpr uint64_t highBits = 0x8000800080008000ull;
-    const uint64_t firstPattern = lanes * separator[0];
-    const uint64_t secondPattern = lanes * separator[1];
+    const uint64_t firstPattern = unitLanes * separator[0];
+    const uint64_t secondPattern = unitLanes * separator[1];
     const char16_t* const data = text.data();
     const size_t size = text.size();
     const size_t last = size - separator.size();  // the last position it can start at
@@ -119,15 +130,13 @@ inline size_t findSeparator(std::u16string_view text, std::u16string_view separa
         std::memcpy(&first, data + i, sizeof first);
         std::memcpy(&second, data + i + 1, sizeof second);
         // A zero lane j where units i + j and i + j + 1 are the separator's first two.
-        const uint64_t x = (first ^ firstPattern) | (second ^ secondPattern);
-        const uint64_t zeroLanes = (x - lanes) & ~x & highBits;
-        if (zeroLanes == 0)
+        const uint64_t found = zeroLanes((first ^ firstPattern) | (second ^ secondPattern));
+        if (found == 0)
         {
             i += 4;
             continue;
         }
-        // The lowest flagged lane is a true one (see findUnit).
-        const size_t at = i + static_cast<size_t>(std::countr_zero(zeroLanes)) / 16;
+        const size_t at = i + lowestLane(found);
         if (at > last)
             return std::u16string_view::npos;
         if (text.substr(at, separator.size()) == separator)
