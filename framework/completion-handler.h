@@ -1,7 +1,7 @@
 // The callback object a module hands the host for an asynchronous request.
 #pragma once
 
-#include "framework/interfaces/completion.h"
+#include "boundary/interfaces/completion.h"
 
 #include <functional>
 

@@ -2,10 +2,10 @@
 // module's pins and forwards what pins send to the host.
 #pragma once
 
-#include "framework/interfaces/gui-host.h"
+#include "boundary/interfaces/gui-host.h"
 #include "framework/gui-pin-callback.h"
-#include "framework/interfaces/module.h"
-#include "framework/pin-table.h"
+#include "boundary/interfaces/module.h"
+#include "boundary/pin-table.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "framework/gui-pins.h"
 
 #include "framework/gui-module-base.h"
-#include "framework/utf8.h"
+#include "boundary/utf8.h"
 
 #include <algorithm>
 #include <climits>

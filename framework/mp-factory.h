@@ -1,7 +1,7 @@
 // The per-library registry of modules and the factory the host creates them with.
 #pragma once
 
-#include "framework/interfaces/factory.h"
+#include "boundary/interfaces/factory.h"
 
 #include <map>
 #include <string>

@@ -2,7 +2,7 @@
 // and whether the dialog completes inside showAsync or later, on demand.
 #pragma once
 
-#include "framework/interfaces/file-dialog.h"
+#include "boundary/interfaces/file-dialog.h"
 
 #include <memory>
 #include <string>

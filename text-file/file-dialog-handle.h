@@ -3,8 +3,8 @@
 #pragma once
 
 #include "framework/completion-handler.h"
-#include "framework/interfaces/gui-host.h"
-#include "framework/interfaces/file-dialog.h"
+#include "boundary/interfaces/gui-host.h"
+#include "boundary/interfaces/file-dialog.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 // (<library>.json): the modules it offers and their pins.
 #pragma once
 
-#include "framework/pin-table.h"
+#include "boundary/pin-table.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "velmo-host/module-session.h"
 
-#include "framework/query-interface.h"
-#include "framework/utf8.h"
+#include "boundary/query-interface.h"
+#include "boundary/utf8.h"
 #include "host/message-loop.h"
 #include "velmo-host/pin-value.h"
 #include "velmo-host/text-concat.h"

@@ -2,8 +2,8 @@
 // script events.
 #pragma once
 
-#include "framework/interfaces/factory.h"
-#include "framework/interfaces/module.h"
+#include "boundary/interfaces/factory.h"
+#include "boundary/interfaces/module.h"
 #include "host/test-gui-host.h"
 #include "velmo-host/module-description.h"
 #include "velmo-host/script-event.h"

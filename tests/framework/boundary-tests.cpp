@@ -1,9 +1,9 @@
 // The plug-in boundary as a host sees it: Velmo-Test.sem loaded like a host
 // loads a module library, entered through its exported MP_GetFactory, and every
 // object called through its raw table of function pointers by slot.
-#include "framework/interfaces/factory.h"
-#include "framework/interfaces/gui-host.h"
-#include "framework/interfaces/module.h"
+#include "boundary/interfaces/factory.h"
+#include "boundary/interfaces/gui-host.h"
+#include "boundary/interfaces/module.h"
 #include "host/library-loader.h"
 #include "host/test-gui-host.h"
 #include "tests/support/entry-point-lookup.h"

@@ -2,7 +2,7 @@
 // their raw tables as the host calls them.
 #include "framework/completion-handler.h"
 #include "framework/mp-string.h"
-#include "framework/interfaces/module.h"
+#include "boundary/interfaces/module.h"
 #include "tests/support/raw-interface.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // the test host's message loop.
 #pragma once
 
-#include "framework/interfaces/factory.h"
-#include "framework/interfaces/module.h"
+#include "boundary/interfaces/factory.h"
+#include "boundary/interfaces/module.h"
 #include "host/library-loader.h"
 #include "host/test-gui-host.h"
 #include "lists/list-modules.h"

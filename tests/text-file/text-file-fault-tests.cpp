@@ -2,9 +2,9 @@
 // executable's operator new, which fails on demand, reach the module: a save
 // that fails at any step, a read that fails, and memory running out while a
 // load runs all leave the file, the text and the pins as they were.
-#include "framework/interfaces/file-dialog.h"
-#include "framework/interfaces/module.h"
-#include "framework/query-interface.h"
+#include "boundary/interfaces/file-dialog.h"
+#include "boundary/interfaces/module.h"
+#include "boundary/query-interface.h"
 #include "host/gui-host-base.h"
 #include "host/test-gui-host.h"
 #include "platform/file-access.h"

@@ -1,4 +1,4 @@
-#include "framework/utf8.h"
+#include "boundary/utf8.h"
 
 #include <stdexcept>
 #include <utility>

@@ -3,7 +3,7 @@
 // module's pins.
 #pragma once
 
-#include "framework/interfaces/unknown.h"
+#include "boundary/interfaces/unknown.h"
 
 #include <cstddef>
 #include <cstdint>
