@@ -11,16 +11,6 @@ int32_t MpCompletionHandler::queryInterface(const gmpi::InterfaceId& iid, void**
     return gmpi::answerQueryInterface<ICompletionCallback>(this, iid, returnInterface);
 }
 
-int32_t MpCompletionHandler::release() noexcept
-{
-    if (--refCount == 0)
-    {
-        delete this;
-        return 0;
-    }
-    return refCount;
-}
-
 void MpCompletionHandler::onComplete(int32_t result) noexcept
 {
     gmpi::guardVoid([&] {

@@ -11,6 +11,4 @@ class AnimationsToListGui final : public ListGui<velmo_lists::NumberItems>
 {
 public:
     AnimationsToListGui() : ListGui(velmo_lists::animationsToListTable, u", ") {}
-
-    const std::vector<float>& getValues() const noexcept { return getItems(); }
 };

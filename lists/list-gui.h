@@ -20,7 +20,7 @@
 // changes nothing and sends nothing: each result is built in scratch first and
 // committed by steps that cannot fail.
 template <class Codec>
-class ListGui : public gmpi::CountedModule<SeGuiInvisibleBase>, public TimerClient
+class ListGui : public gmpi::RefCounted<SeGuiInvisibleBase>, public TimerClient
 {
 public:
     using Item = typename Codec::Item;

@@ -18,7 +18,7 @@ namespace
 using Bytes = std::vector<uint8_t>;
 
 // A module with one pin of each type, bound to a recording host.
-class PinModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+class PinModule : public gmpi::RefCounted<SeGuiInvisibleBase>
 {
 public:
     explicit PinModule(velmo_host::TestGuiHost& host)
@@ -205,7 +205,7 @@ TEST_F(Pins, TextTooLongToSendWholeIsRefused)
     EXPECT_EQ(module.text.getSize(), 8);
 
     // The same from a pin callback, run by the host's notifyPin.
-    class Assigning : public gmpi::CountedModule<SeGuiInvisibleBase>
+    class Assigning : public gmpi::RefCounted<SeGuiInvisibleBase>
     {
     public:
         Assigning(velmo_host::TestGuiHost& host, std::u16string_view value) : value(value)

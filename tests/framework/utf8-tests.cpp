@@ -12,7 +12,7 @@
 namespace
 {
 
-class TextModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+class TextModule : public gmpi::RefCounted<SeGuiInvisibleBase>
 {
 public:
     explicit TextModule(velmo_host::TestGuiHost& host)

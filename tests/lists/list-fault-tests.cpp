@@ -40,7 +40,7 @@ template <class Module>
 auto stateOf(const Module& module)
 {
     if constexpr (std::is_same_v<Module, AnimationsToListGui>)
-        return std::make_tuple(module.getValues(), module.getListText(), isWaitingForTimer(module));
+        return std::make_tuple(module.getItems(), module.getListText(), isWaitingForTimer(module));
     else
         return std::make_tuple(module.getItems(), module.getListText(), isWaitingForTimer(module));
 }

@@ -14,7 +14,7 @@ namespace
 {
 using namespace velmo_test;
 
-class EmptyModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+class EmptyModule : public gmpi::RefCounted<SeGuiInvisibleBase>
 {
 };
 
@@ -36,7 +36,7 @@ void report(GuiPinOwner& owner, int32_t reportId, const MpGuiPinBase& pin)
 
 // One pin of each type with a callback, their echoes and a pin without callback.
 // Each callback reports the value it saw, then assigns it to its echo pin.
-class PinsModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+class PinsModule : public gmpi::RefCounted<SeGuiInvisibleBase>
 {
 public:
     PinsModule()
@@ -88,7 +88,7 @@ gmpi::IMpUnknown* createPins()
 // Pins with explicit and automatic ids: 5, then automatic (6), then a second
 // pin asking for 5, which is bound but never reached. Each callback reports
 // its pin's value on numberingReportBase + its letter.
-class NumberingModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+class NumberingModule : public gmpi::RefCounted<SeGuiInvisibleBase>
 {
 public:
     NumberingModule()
@@ -114,7 +114,7 @@ gmpi::IMpUnknown* createNumbering()
 }
 
 // Pin 0's callback runs out of memory; pin 1's callback reports normally.
-class ThrowingCallbackModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+class ThrowingCallbackModule : public gmpi::RefCounted<SeGuiInvisibleBase>
 {
 public:
     ThrowingCallbackModule()
@@ -139,15 +139,15 @@ gmpi::IMpUnknown* createThrowingCallback()
 // A module that also implements the legacy initialisation. With a host it binds
 // to it and reports legacyReportCalled; its throwing variant always throws.
 template <bool throws>
-class LegacyModule : public gmpi::CountedModule<SeGuiInvisibleBase>, public gmpi::IMpLegacyInitialization
+class LegacyModule : public gmpi::RefCounted<SeGuiInvisibleBase>, public gmpi::IMpLegacyInitialization
 {
 public:
     int32_t queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept override
     {
         return MpGuiBase2::queryInterface(iid, returnInterface);
     }
-    int32_t addRef() noexcept override { return CountedModule::addRef(); }
-    int32_t release() noexcept override { return CountedModule::release(); }
+    int32_t addRef() noexcept override { return RefCounted::addRef(); }
+    int32_t release() noexcept override { return RefCounted::release(); }
 
     // Called by createInstance; its exception must stop in the factory.
     int32_t legacySetHost(gmpi::IMpUnknown* host) override
