@@ -106,3 +106,17 @@ private:
 class SeGuiInvisibleBase : public MpGuiBase2
 {
 };
+
+namespace gmpi
+{
+
+// The body of a module's create function (its table's create): a new Module,
+// whose reference count of 1 is the caller's, as the IMpUnknown of its module
+// interface. Throws std::bad_alloc or what the constructor throws.
+template <class Module>
+IMpUnknown* createModule()
+{
+    return static_cast<IMpUserInterface2B*>(new Module());
+}
+
+}  // namespace gmpi

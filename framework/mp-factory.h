@@ -2,6 +2,7 @@
 #pragma once
 
 #include "boundary/interfaces/factory.h"
+#include "boundary/pin-table.h"
 
 #include <map>
 #include <string>
@@ -9,12 +10,6 @@
 
 namespace gmpi
 {
-
-// Kind number of a GUI module, the only kind in this system.
-inline constexpr int32_t moduleKindGui = 2;
-
-// Makes a new module with a reference count of 1 owned by the caller. May throw.
-using CreateFunction = IMpUnknown* (*)();
 
 class MpFactory final : public IMpFactory2
 {

@@ -30,7 +30,7 @@ private:
 
 gmpi::IMpUnknown* createTextFileGui()
 {
-    return static_cast<gmpi::IMpUserInterface2B*>(new TextFileGui());
+    return gmpi::createModule<TextFileGui>();
 }
 
 TextFileGui::TextFileGui()

@@ -3,7 +3,7 @@
 // scripts/bench prints Velmo / Baseline.
 #include "host/counting-gui-host.h"
 #include "lists/animations-to-list-gui.h"
-#include "lists/text-list-gui.h"
+#include "lists/texts-to-list-gui.h"
 
 #include <benchmark/benchmark.h>
 

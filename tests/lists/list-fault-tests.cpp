@@ -6,7 +6,7 @@
 #include "framework/timer-service.h"
 #include "host/counting-gui-host.h"
 #include "lists/animations-to-list-gui.h"
-#include "lists/text-list-gui.h"
+#include "lists/texts-to-list-gui.h"
 #include "tests/support/failing-allocation.h"
 #include "tests/support/timer-service-entries.h"
 

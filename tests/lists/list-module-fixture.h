@@ -7,7 +7,9 @@
 #include "boundary/interfaces/module.h"
 #include "host/library-loader.h"
 #include "host/test-gui-host.h"
-#include "lists/list-modules.h"
+#include "lists/animations-to-list-table.h"
+#include "lists/list-of-lists-table.h"
+#include "lists/texts-to-list-table.h"
 
 #include <gtest/gtest.h>
 

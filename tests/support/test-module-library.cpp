@@ -7,6 +7,7 @@
 #include "framework/module-library.h"
 #include "tests/support/test-module-ids.h"
 
+#include <array>
 #include <new>
 #include <stdexcept>
 
@@ -170,15 +171,26 @@ gmpi::IMpUnknown* createLegacyThrows()
     return static_cast<gmpi::IMpUserInterface2B*>(new LegacyModule<true>());
 }
 
-const gmpi::ModuleLibrary library{
-    {gmpi::moduleKindGui, testEmpty, &createEmpty},
-    {gmpi::moduleKindGui, testThrows, &createThrowing},
-    {gmpi::moduleKindGui, testEmpty, &createThrowing},  // ignored: first wins
-    {gmpi::moduleKindGui, testNoFunction, nullptr},
-    {gmpi::moduleKindGui, testPins, &createPins},
-    {gmpi::moduleKindGui, testNumbering, &createNumbering},
-    {gmpi::moduleKindGui, testThrowingCallback, &createThrowingCallback},
-    {gmpi::moduleKindGui, testLegacy, &createLegacy},
-    {gmpi::moduleKindGui, testLegacyThrows, &createLegacyThrows},
+// The test modules have no pin tables: their pins take automatic and
+// explicit ids.
+constexpr gmpi::ModuleTable unpinned(const char16_t* id, gmpi::CreateFunction create)
+{
+    return {id, gmpi::moduleKindGui, create, nullptr, 0};
+}
+
+constexpr gmpi::ModuleTable empty = unpinned(testEmpty, &createEmpty);
+constexpr gmpi::ModuleTable throws = unpinned(testThrows, &createThrowing);
+constexpr gmpi::ModuleTable emptyAgain = unpinned(testEmpty, &createThrowing);  // ignored: first wins
+constexpr gmpi::ModuleTable noFunction = unpinned(testNoFunction, nullptr);
+constexpr gmpi::ModuleTable pins = unpinned(testPins, &createPins);
+constexpr gmpi::ModuleTable numbering = unpinned(testNumbering, &createNumbering);
+constexpr gmpi::ModuleTable throwingCallback = unpinned(testThrowingCallback, &createThrowingCallback);
+constexpr gmpi::ModuleTable legacy = unpinned(testLegacy, &createLegacy);
+constexpr gmpi::ModuleTable legacyThrows = unpinned(testLegacyThrows, &createLegacyThrows);
+
+constexpr std::array testModules{
+    &empty, &throws, &emptyAgain, &noFunction, &pins, &numbering, &throwingCallback, &legacy, &legacyThrows,
 };
+
+const gmpi::ModuleLibrary library{testModules};
 }  // namespace

@@ -10,7 +10,7 @@
 #include "platform/file-access.h"
 #include "tests/support/failing-allocation.h"
 #include "tests/text-file/temp-folder.h"
-#include "text-file/text-file-module.h"
+#include "text-file/text-file-table.h"
 
 #include <gtest/gtest.h>
 

@@ -11,14 +11,7 @@ namespace velmo_validation
 
 std::vector<std::string> builtLibraries()
 {
-    std::vector<std::string> libraries;
-#if defined(VELMO_HAS_VELMO_FILE)
-    libraries.emplace_back("Velmo-File.sem");
-#endif
-#if defined(VELMO_HAS_VELMO_TOLIST)
-    libraries.emplace_back("Velmo-ToList.sem");
-#endif
-    return libraries;
+    return {"Velmo-File.sem", "Velmo-ToList.sem"};
 }
 
 std::string libraryTestName(const std::string& fileName)
