@@ -6,6 +6,7 @@
 #include "framework/gui-pins.h"
 #include "framework/module-library.h"
 #include "tests/support/test-module-ids.h"
+#include "tests/support/text-length-table.h"
 
 #include <array>
 #include <new>
@@ -190,6 +191,7 @@ constexpr gmpi::ModuleTable legacyThrows = unpinned(testLegacyThrows, &createLeg
 
 constexpr std::array testModules{
     &empty, &throws, &emptyAgain, &noFunction, &pins, &numbering, &throwingCallback, &legacy, &legacyThrows,
+    &velmo_test::textLengthTable,
 };
 
 const gmpi::ModuleLibrary library{testModules};
