@@ -2,9 +2,9 @@
 // object the dialog reports to.
 #pragma once
 
-#include "framework/completion-handler.h"
-#include "boundary/interfaces/gui-host.h"
 #include "boundary/interfaces/file-dialog.h"
+#include "boundary/interfaces/gui-host.h"
+#include "framework/completion-handler.h"
 
 #include <cstdint>
 #include <functional>

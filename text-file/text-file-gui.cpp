@@ -1,7 +1,7 @@
 #include "text-file/text-file-gui.h"
 
-#include "framework/mp-string.h"
 #include "boundary/utf8.h"
+#include "framework/mp-string.h"
 #include "text-file/file-paths.h"
 #include "text-file/text-file-io.h"
 #include "text-file/text-file-table.h"

@@ -1,8 +1,8 @@
 // The string and completion objects a module hands the host, called through
 // their raw tables as the host calls them.
+#include "boundary/interfaces/module.h"
 #include "framework/completion-handler.h"
 #include "framework/mp-string.h"
-#include "boundary/interfaces/module.h"
 #include "tests/support/raw-interface.h"
 
 #include <gtest/gtest.h>

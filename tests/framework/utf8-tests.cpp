@@ -1,7 +1,7 @@
 // UTF-8 <-> UTF-16 conversions of text pins.
+#include "boundary/utf8.h"
 #include "framework/gui-module-base.h"
 #include "framework/gui-pins.h"
-#include "boundary/utf8.h"
 #include "host/test-gui-host.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // "Velmo-Text File" through the library's export, played by the test host.
 #include "boundary/interfaces/factory.h"
-#include "framework/mp-factory.h"
 #include "boundary/interfaces/module.h"
 #include "boundary/utf8.h"
+#include "framework/mp-factory.h"
 #include "host/library-loader.h"
 #include "host/test-gui-host.h"
 #include "tests/text-file/temp-folder.h"
