@@ -5,6 +5,7 @@
 #include "boundary/pin-table.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -35,6 +36,11 @@ private:
     // Ordered by kind, then by identifier code unit by code unit (unsigned).
     using Key = std::pair<int32_t, std::u16string>;
 
+    // Both createInstance forms: creates the module into *returnInterface and,
+    // with a legacyHost (createInstance's host, null included), runs the new
+    // object's legacy initialisation when it has one.
+    int32_t create(const char16_t* uniqueId, int32_t kind, void** returnInterface,
+                   std::optional<IMpUnknown*> legacyHost) noexcept;
     // Looks up (kind, uniqueId); null when absent, unregistered or without function.
     CreateFunction findCreateFunction(const char16_t* uniqueId, int32_t kind) const;
 
