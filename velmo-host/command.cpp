@@ -152,13 +152,16 @@ std::optional<Command::OpenedLibrary> Command::openLibrary(const std::string& gi
 // Creates, binds and releases one module; the failure, or empty.
 std::string checkModule(gmpi::IMpFactory2& factory, const ModuleDescription& module)
 {
-    ModuleSession session(factory, module, ModuleSession::LineSink());
-    if (session.module() == nullptr)
-        return session.error();
-    const int32_t count = session.release();
+    // What the module sends on the way is not shown.
+    StreamingGuiHost host(module, [](const std::string&) {}, [](const std::string&) {});
+    std::string failure;
+    gmpi::IMpUserInterface2B* ui = createBoundModule(factory, module, host, failure);
+    if (ui == nullptr)
+        return failure;
+    const int32_t count = ui->release();
     if (count != 0)
         return concat("the last release answered ", std::to_string(count), ", not 0");
-    if (session.host.references < 1)
+    if (host.references < 1)
         return "the module released the host more often than it asked for it";
     return {};
 }

@@ -5,9 +5,9 @@
 #include "boundary/interfaces/gui-host.h"
 #include "boundary/interfaces/module.h"
 #include "host/library-loader.h"
-#include "host/test-gui-host.h"
 #include "tests/support/entry-point-lookup.h"
 #include "tests/support/raw-interface.h"
+#include "tests/support/test-gui-host.h"
 #include "tests/support/test-module-ids.h"
 #include "tests/support/text-length-table.h"
 

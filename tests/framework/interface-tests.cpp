@@ -6,9 +6,9 @@
 #include "boundary/interfaces/module.h"
 #include "boundary/query-interface.h"
 #include "framework/mp-string.h"
-#include "host/counting-gui-host.h"
-#include "host/test-gui-host.h"
+#include "tests/support/counting-gui-host.h"
 #include "tests/support/raw-interface.h"
+#include "tests/support/test-gui-host.h"
 
 #include <gtest/gtest.h>
 

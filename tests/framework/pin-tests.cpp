@@ -2,7 +2,7 @@
 // assignment sends through the module base to the host.
 #include "framework/gui-module-base.h"
 #include "framework/gui-pins.h"
-#include "host/test-gui-host.h"
+#include "tests/support/test-gui-host.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // The modules are linked in, so that this executable's operator new, which
 // fails on demand, serves them.
 #include "framework/timer-service.h"
-#include "host/counting-gui-host.h"
 #include "lists/animations-to-list-gui.h"
 #include "lists/texts-to-list-gui.h"
+#include "tests/support/counting-gui-host.h"
 #include "tests/support/failing-allocation.h"
 #include "tests/support/timer-service-entries.h"
 

@@ -6,10 +6,10 @@
 #include "boundary/interfaces/factory.h"
 #include "boundary/interfaces/module.h"
 #include "host/library-loader.h"
-#include "host/test-gui-host.h"
 #include "lists/animations-to-list-table.h"
 #include "lists/list-of-lists-table.h"
 #include "lists/texts-to-list-table.h"
+#include "tests/support/test-gui-host.h"
 
 #include <gtest/gtest.h>
 

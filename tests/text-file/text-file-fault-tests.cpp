@@ -6,9 +6,9 @@
 #include "boundary/interfaces/module.h"
 #include "boundary/query-interface.h"
 #include "host/gui-host-base.h"
-#include "host/test-gui-host.h"
 #include "platform/file-access.h"
 #include "tests/support/failing-allocation.h"
+#include "tests/support/test-gui-host.h"
 #include "tests/text-file/temp-folder.h"
 #include "text-file/text-file-table.h"
 

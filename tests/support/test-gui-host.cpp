@@ -1,4 +1,4 @@
-#include "host/test-gui-host.h"
+#include "tests/support/test-gui-host.h"
 
 #include "boundary/query-interface.h"
 
