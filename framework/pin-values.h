@@ -20,6 +20,19 @@
 template <class Value>
 struct PinValue;
 
+// The first min(size, sizeof value) bytes at data copied over value's, the
+// others kept. false, nothing copied, for a negative size or null data with a
+// positive size (size 0 copies nothing and data may be null).
+template <class Scalar>
+bool copyFirstBytes(Scalar& value, int32_t size, const void* data) noexcept
+{
+    if (size < 0 || (size > 0 && data == nullptr))
+        return false;
+    if (size > 0)
+        std::memcpy(&value, data, std::min<size_t>(static_cast<size_t>(size), sizeof value));
+    return true;
+}
+
 // One byte, zero for false. Four bytes are read as a 32-bit value and stored
 // as 1 or 0; any other size stores the first byte as it is.
 template <>
@@ -69,11 +82,7 @@ struct PinValue<int32_t>
     }
     static bool read(Stored& value, int32_t size, const void* data) noexcept
     {
-        if (size < 0 || (size > 0 && data == nullptr))
-            return false;
-        if (size > 0)
-            std::memcpy(&value, data, std::min<size_t>(static_cast<size_t>(size), 4));
-        return true;
+        return copyFirstBytes(value, size, data);
     }
     static int32_t size(const Stored&) noexcept { return 4; }
     static const void* data(const Stored& value) noexcept { return &value; }
@@ -88,11 +97,10 @@ struct PinValue<float>
 
     static bool read(Stored& value, int32_t size, const void* data) noexcept
     {
-        if (size < 0 || (size > 0 && data == nullptr))
+        float incoming = 0.0f;
+        if (!copyFirstBytes(incoming, size, data))
             return false;
-        value = 0.0f;
-        if (size > 0)
-            std::memcpy(&value, data, std::min<size_t>(static_cast<size_t>(size), sizeof value));
+        value = incoming;
         return true;
     }
     static int32_t size(const Stored&) noexcept { return sizeof(float); }
