@@ -137,15 +137,14 @@ std::optional<Command::OpenedLibrary> Command::openLibrary(const std::string& gi
         error(givenPath + ": the factory does not answer IMpFactory2");
         return std::nullopt;
     }
-    try
+    std::string problem;
+    std::optional<LibraryDescription> description = loadLibraryDescription(descriptionPathFor(givenPath), problem);
+    if (!description)
     {
-        opened.description = loadLibraryDescription(descriptionPathFor(givenPath));
-    }
-    catch (const DescriptionError& problem)
-    {
-        error(concat("no usable module description: ", problem.what()));
+        error(concat("no usable module description: ", problem));
         return std::nullopt;
     }
+    opened.description = std::move(*description);
     return opened;
 }
 

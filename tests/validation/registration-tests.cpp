@@ -40,8 +40,11 @@ TEST(Descriptions, NameExactlyTheRegisteredModulesInTheirOrderWithTheirPinTables
     for (const auto& [fileName, tables] : registered)
     {
         SCOPED_TRACE(fileName);
-        const velmo_host::LibraryDescription description =
-            velmo_host::loadLibraryDescription(velmo_host::descriptionPathFor(libraryPath(fileName)));
+        std::string error;
+        const std::optional<velmo_host::LibraryDescription> loaded =
+            velmo_host::loadLibraryDescription(velmo_host::descriptionPathFor(libraryPath(fileName)), error);
+        ASSERT_TRUE(loaded) << error;
+        const velmo_host::LibraryDescription& description = *loaded;
         EXPECT_EQ(description.version, VELMO_VERSION_STRING);
         ASSERT_EQ(description.modules.size(), tables.size());
         for (size_t m = 0; m < tables.size(); ++m)
