@@ -10,7 +10,6 @@
 #include <iterator>
 #include <set>
 #include <stdexcept>
-#include <stdexcept>
 #include <system_error>
 
 namespace velmo_host
