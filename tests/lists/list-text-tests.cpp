@@ -48,8 +48,8 @@ TEST(SeparatorSearch, AgreesWithTheStandardSearchOnRandomTexts)
     }
 }
 
-// A list as long as a text pin holds may be joined; one unit more is refused
-// before anything is written.
+// The join's length check: a list as long as a text pin holds passes, one
+// unit more is refused.
 TEST(ListJoin, LengthLimitIsTheTextPins)
 {
     EXPECT_NO_THROW(velmo_lists::requireListFits(maxTextPinUnits));
