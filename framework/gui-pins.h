@@ -17,6 +17,13 @@ class GuiPinOwner;
 // in bytes must fit the host's int32 size.
 inline constexpr size_t maxTextPinUnits = INT32_MAX / 2;
 
+// Whether a text of units UTF-16 code units fits a text pin. Every length
+// check against the limit goes through here.
+constexpr bool fitsTextPin(size_t units) noexcept
+{
+    return units <= maxTextPinUnits;
+}
+
 // Type codes of the pin encodings.
 inline constexpr int32_t pinDatatypeText = 1;
 inline constexpr int32_t pinDatatypeBool = 4;
@@ -122,7 +129,7 @@ public:
     // longer than maxTextPinUnits throws std::length_error, changing nothing.
     void exchangeValue(std::u16string& text)
     {
-        if (text.size() > maxTextPinUnits)
+        if (!fitsTextPin(text.size()))
             throw std::length_error("text too long for a text pin");
         if (text.size() == value.size()
             && (text.empty() || std::memcmp(text.data(), value.data(), text.size() * sizeof(char16_t)) == 0))
