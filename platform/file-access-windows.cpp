@@ -181,31 +181,32 @@ bool truncate(Handle handle, std::uint64_t size) noexcept
 
 TargetIs inspectTarget(Name& target, TargetFacts& facts)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    bool found = GetFileAttributesExW(wide(target), GetFileExInfoStandard, &data) != 0;
-    if (found && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    DWORD attributes = GetFileAttributesW(wide(target));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
     {
         Name resolved = finalPathOf(target);
         if (resolved.empty())
             return TargetIs::danglingLink;
         target = std::move(resolved);
-        found = GetFileAttributesExW(wide(target), GetFileExInfoStandard, &data) != 0;
+        attributes = GetFileAttributesW(wide(target));
     }
-    if (!found)
+    if (attributes == INVALID_FILE_ATTRIBUTES)
         return TargetIs::missing;
-    const DWORD attributes = data.dwFileAttributes;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         return TargetIs::notReplaceable;
     // A file the user may not write is not replaced.
-    const Handle probe = openWide(target, GENERIC_WRITE, OPEN_EXISTING);
+    const Handle probe = openWide(target, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING);
     if (probe == noHandle)
         return TargetIs::notReplaceable;
     const bool isFile = GetFileType(toHandle(probe)) == FILE_TYPE_DISK;
+    FILETIME creation{};
+    if (isFile && !GetFileTime(toHandle(probe), &creation, nullptr, nullptr))
+        creation = FILETIME{};
     close(probe);
     if (!isFile)
         return TargetIs::writtenAsItIs;
     facts.attributes = attributes;
-    facts.creationTime = toNumber(data.ftCreationTime);
+    facts.creationTime = toNumber(creation);
     return TargetIs::file;
 }
 

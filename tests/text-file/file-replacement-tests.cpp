@@ -745,7 +745,10 @@ TEST_F(SaveAndLoadFailures, HeldFileIsWrittenInPlaceAndCreationTimeIsKept)
     HANDLE holder = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    velmo_platform::takeFileSteps();
     EXPECT_TRUE(saveTextFile(utf16Of(file), u"written in place, longer than before"));
+    const std::vector<FileStep> steps = velmo_platform::takeFileSteps();
+    EXPECT_NE(std::find(steps.begin(), steps.end(), FileStep::keep), steps.end()) << "not written in place";
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
     EXPECT_TRUE(saveTextFile(utf16Of(file), u"shorter"));
     CloseHandle(holder);
