@@ -168,6 +168,11 @@ struct StepCase
     std::vector<Armed> faults;
 };
 
+void PrintTo(const StepCase& stepCase, std::ostream* out)
+{
+    *out << stepCase.name;
+}
+
 class SaveStepFailure : public SaveAndLoadFailures, public ::testing::WithParamInterface<StepCase>
 {
 protected:
