@@ -82,7 +82,8 @@ bool moveTo(Handle handle, std::uint64_t offset)
 {
     LARGE_INTEGER position;
     position.QuadPart = static_cast<LONGLONG>(offset);
-    return offset <= static_cast<std::uint64_t>(INT64_MAX) && SetFilePointerEx(toHandle(handle), position, nullptr, FILE_BEGIN);
+    return offset <= static_cast<std::uint64_t>(INT64_MAX)
+           && SetFilePointerEx(toHandle(handle), position, nullptr, FILE_BEGIN);
 }
 }  // namespace
 
