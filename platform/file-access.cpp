@@ -210,49 +210,57 @@ native::Name temporaryNameBeside(const native::Name& target)
     return name;
 }
 
+// True for the name of a new file made beside a target whose new files'
+// names begin with prefix: the prefix, 16 hex digits and ".tmp", exactly.
+bool isNewFileName(native::NameView name, native::NameView prefix)
+{
+    if (name.size() != prefix.size() + uniqueDigits + leftoverEnd.size() || name.substr(0, prefix.size()) != prefix)
+        return false;
+    for (std::size_t i = 0; i < uniqueDigits; ++i)
+    {
+        const std::uint32_t unit = unitValue(name[prefix.size() + i]);
+        if (unit >= 128 || hexDigits.find(static_cast<char>(unit)) == std::string_view::npos)
+            return false;
+    }
+    for (std::size_t i = 0; i < leftoverEnd.size(); ++i)
+        if (unitValue(name[prefix.size() + uniqueDigits + i]) != static_cast<std::uint32_t>(leftoverEnd[i]))
+            return false;
+    return true;
+}
+
 // Removes the new files of earlier saves of target that were last written
 // more than an hour ago: a save still running writes its file all the time.
 void removeOldLeftovers(const native::Name& target) noexcept
 {
-    constexpr std::int64_t oldSeconds = 60 * 60;
+    struct Leftovers
+    {
+        native::Name folder;
+        native::Name prefix;
+        native::Name doomed;
+    };
     try
     {
-        struct Visit
-        {
-            native::Name folder;
-            native::Name prefix;
-            native::Name doomed;
-        };
-        Visit visit{native::Name(native::folderOf(target)), leftoverPrefix(target), {}};
+        Leftovers leftovers{native::Name(native::folderOf(target)), leftoverPrefix(target), {}};
         native::forEachEntry(
-            visit.folder, visit.prefix,
+            leftovers.folder, leftovers.prefix,
             [](void* context, native::NameView name, std::int64_t secondsOld) {
-                auto& self = *static_cast<Visit*>(context);
-                // Exactly the prefix, 16 hex digits and ".tmp".
-                if (secondsOld <= oldSeconds || name.size() != self.prefix.size() + uniqueDigits + leftoverEnd.size())
+                constexpr std::int64_t oldSeconds = 60 * 60;
+                auto& self = *static_cast<Leftovers*>(context);
+                if (secondsOld <= oldSeconds || !isNewFileName(name, self.prefix))
                     return;
-                for (std::size_t i = 0; i < uniqueDigits + leftoverEnd.size(); ++i)
-                {
-                    const std::uint32_t unit = unitValue(name[self.prefix.size() + i]);
-                    const char wanted = i < uniqueDigits ? '\0' : leftoverEnd[i - uniqueDigits];
-                    const bool fits = wanted == '\0'
-                                          ? unit < 128 && hexDigits.find(static_cast<char>(unit)) != std::string_view::npos
-                                          : unit == static_cast<std::uint32_t>(wanted);
-                    if (!fits)
-                        return;
-                }
                 try
                 {
                     self.doomed = self.folder;
                     self.doomed += name;
-                    record(FileStep::remove);
-                    native::remove(self.doomed);
                 }
                 catch (...)
                 {
+                    return;
                 }
+                record(FileStep::remove);
+                native::remove(self.doomed);
             },
-            &visit);
+            &leftovers);
     }
     catch (...)
     {
