@@ -343,6 +343,11 @@ TEST_F(SaveAndLoadFailures, TextLongerThanTheLimitLoadsNothing)
     writeBytes(file, "\r\n\r\n\r\n");
     EXPECT_EQ(loadTextFile(utf16Of(file), 3), u"\n\n\n");
     EXPECT_EQ(loadTextFile(utf16Of(file), 2), std::nullopt);
+    // Counted across the 256 KiB read blocks: a CR LF pair split between two.
+    constexpr std::size_t block = 256 * 1024;
+    writeBytes(file, std::string(block - 1, 'x') + "\r\n");
+    EXPECT_EQ(loadTextFile(utf16Of(file), block)->size(), block);
+    EXPECT_EQ(loadTextFile(utf16Of(file), block - 1), std::nullopt);
 }
 
 // A file that changes while it is read (as the seam makes it look) is read
