@@ -346,7 +346,7 @@ TEST_F(SaveAndLoadFailures, TextLongerThanTheLimitLoadsNothing)
     // Counted across the 256 KiB read blocks: a CR LF pair split between two.
     constexpr std::size_t block = 256 * 1024;
     writeBytes(file, std::string(block - 1, 'x') + "\r\n");
-    EXPECT_EQ(loadTextFile(utf16Of(file), block)->size(), block);
+    EXPECT_EQ(loadTextFile(utf16Of(file), block).value_or(u"").size(), block);
     EXPECT_EQ(loadTextFile(utf16Of(file), block - 1), std::nullopt);
 }
 
