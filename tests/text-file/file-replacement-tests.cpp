@@ -706,6 +706,7 @@ TEST_F(SaveAndLoadFailures, KilledSaveLeavesTheOldTextOrANewOneWhole)
                                    &child));
         for (int wait = 0; wait < 3000 && !std::filesystem::exists(running); ++wait)
             Sleep(5);
+        EXPECT_TRUE(std::filesystem::exists(running)) << "the saving child did not start";
         Sleep(static_cast<DWORD>(4 * kill));
         TerminateProcess(child.hProcess, 9);
         WaitForSingleObject(child.hProcess, INFINITE);
