@@ -5,6 +5,7 @@
 // the user's file keeps (permission bits, owner, links, read-only).
 #include "platform/file-access.h"
 #include "tests/text-file/temp-folder.h"
+#include "tests/text-file/whole-text.h"
 #include "text-file/text-file-io.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -66,8 +67,7 @@ std::u16string longText()
     return text;
 }
 
-// The two texts a killed saver writes by turns, of different lengths, and
-// their bytes in the file.
+// The two texts a killed saver writes by turns, of different lengths.
 std::u16string killedSaverText(int which)
 {
     std::u16string text;
@@ -75,18 +75,6 @@ std::u16string killedSaverText(int which)
     for (int i = 0; i < 100'000; ++i)
         text += line;
     return text;
-}
-
-std::string bytesOf(const std::u16string& text)
-{
-    std::string bytes;
-    for (const char16_t c : text)
-    {
-        if (c == u'\n')
-            bytes += '\r';
-        bytes += static_cast<char>(c);
-    }
-    return bytes;
 }
 
 // Saves the two texts by turns into path until the process is killed.
@@ -137,7 +125,8 @@ public:
 
 private:
     std::filesystem::path file;
-    const std::string texts[2] = {bytesOf(killedSaverText(0)), bytesOf(killedSaverText(1))};
+    const std::string texts[2] = {text_file_tests::encodeText(killedSaverText(0)),
+                                  text_file_tests::encodeText(killedSaverText(1))};
     int found[3] = {};
 };
 
@@ -156,7 +145,7 @@ struct Armed
     std::uint32_t operations = 1;
 };
 
-void arm(std::initializer_list<Armed> faults)
+void arm(const std::vector<Armed>& faults)
 {
     for (const Armed& fault : faults)
         failFileStep(fault.step, fault.operations);
@@ -175,12 +164,6 @@ void PrintTo(const StepCase& stepCase, std::ostream* out)
 
 class SaveStepFailure : public SaveAndLoadFailures, public ::testing::WithParamInterface<StepCase>
 {
-protected:
-    void armCase()
-    {
-        for (const Armed& fault : GetParam().faults)
-            failFileStep(fault.step, fault.operations);
-    }
 };
 
 // Each step failing once, for a new file and for the two ways of writing in
@@ -192,14 +175,14 @@ TEST_P(SaveStepFailure, LeavesTheOldFileWholeAndNothingBesideIt)
 {
     const auto file = folder / "notes.txt";
     writeBytes(file, "the old text");
-    armCase();
+    arm(GetParam().faults);
     EXPECT_FALSE(saveTextFile(utf16Of(file), u"a new text, longer than the old one"));
     EXPECT_EQ(readBytes(file), "the old text");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
     failNextFileStep(FileStep::none);
 
     const auto fresh = folder / "fresh.txt";
-    armCase();
+    arm(GetParam().faults);
     EXPECT_FALSE(saveTextFile(utf16Of(fresh), u"new"));
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
     failNextFileStep(FileStep::none);
