@@ -3,6 +3,7 @@
 // input and output, the console.
 #include "velmo-host/command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,7 +11,6 @@
 #if defined(_WIN32)
 #include <windows.h>
 #include <shellapi.h>
-#include <io.h>
 #else
 #include <unistd.h>
 #endif
@@ -63,12 +63,27 @@ public:
     bool inputIsTerminal() override
     {
 #if defined(_WIN32)
-        return consoleOf(STD_INPUT_HANDLE) != nullptr || _isatty(_fileno(stdin)) != 0;
+        // Only a console: NUL (and /dev/null under Wine) is a character
+        // device too, which _isatty would take for a terminal.
+        return consoleOf(STD_INPUT_HANDLE) != nullptr;
 #else
         return isatty(STDIN_FILENO) != 0;
 #endif
     }
-    bool readLine(std::string& line) override
+    std::string endOfInputKeys() override
+    {
+#if defined(_WIN32)
+        // The console Wine makes of a Unix terminal drops Ctrl-Z and hands
+        // Ctrl-D on once Enter is pressed.
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr)
+            return "Ctrl-D then Enter";
+        return "Ctrl-Z then Enter";
+#else
+        return "Ctrl-D";
+#endif
+    }
+    bool readLine(std::string& line, size_t maxBytes) override
     {
         line.clear();
 #if defined(_WIN32)
@@ -93,22 +108,39 @@ public:
             while (!typed.empty() && (typed.back() == L'\n' || typed.back() == L'\r'))
                 typed.pop_back();
             line = utf8(typed);
+            line.resize(std::min(line.size(), maxBytes));
             return true;
         }
 #endif
         int c;
         bool any = false;
-        while ((c = std::fgetc(stdin)) != EOF)
+        while ((c = getcUnlocked(stdin)) != EOF)
         {
             any = true;
             if (c == '\n')
                 return true;
+            if (line.size() == maxBytes)
+            {
+                std::ungetc(c, stdin);
+                return true;
+            }
             line.push_back(static_cast<char>(c));
         }
         return any;
     }
 
 private:
+    // One byte of a stream only this thread reads, without taking its lock
+    // for each byte.
+    static int getcUnlocked(FILE* stream)
+    {
+#if defined(_WIN32)
+        return _getc_nolock(stream);
+#else
+        return getc_unlocked(stream);
+#endif
+    }
+
     static void write(FILE* stream, std::string_view text)
     {
 #if defined(_WIN32)
