@@ -53,11 +53,10 @@ Texts in dialog and locate lines are taken as they stand between single or
 double quotes: 'C:\temp\notes.txt' is that path. Before any dialog line, file
 dialogs are cancelled (with a note).
 
-A script file, or piped input, is checked whole before the first event plays;
-it may hold up to 256 MiB.
-From a terminal, each line plays as it is typed, until end of input (Ctrl-D;
-Ctrl-Z then Enter on Windows; Ctrl-D then Enter for the Windows build under
-Wine); a bad line there is reported and skipped.
+A script file, or piped input, of up to 256 MiB is checked whole before the
+first event plays. From a terminal, each line plays as it is typed, until end
+of input (Ctrl-D; Ctrl-Z then Enter on Windows; Ctrl-D then Enter for the
+Windows build under Wine); a bad line there is reported and skipped.
 
 Output: one line for every value the module sends, as it arrives, decoded by
 the pin's type,
