@@ -120,7 +120,8 @@ private:
     std::optional<OpenedLibrary> openLibrary(const std::string& givenPath);
     int listModules(const std::string& path);
     int playScript(const std::string& path, const std::string& moduleId, const std::string& scriptPath);
-    std::optional<std::vector<std::string>> scriptLines(const std::string& scriptPath, const std::string& scriptName);
+    std::optional<std::string> scriptText(const std::string& scriptPath, const std::string& scriptName);
+    bool readEvents(std::string_view script, bool playing);
     void play(const ScriptEvent& event, int line);
     int interactive(const ModuleDescription& module, const std::string& scriptName);
 
@@ -219,10 +220,9 @@ int Command::listModules(const std::string& path)
     return allGood ? exitOk : exitModuleFailed;
 }
 
-// The script's lines, a UTF-8 byte-order mark skipped; nullopt after
-// reporting a script that cannot be read or is UTF-16.
-std::optional<std::vector<std::string>> Command::scriptLines(const std::string& scriptPath,
-                                                             const std::string& name)
+// The whole script; nullopt after reporting a script that cannot be read, is
+// too long or is UTF-16.
+std::optional<std::string> Command::scriptText(const std::string& scriptPath, const std::string& name)
 {
     std::string script;
     if (scriptPath.empty() || scriptPath == "-")
@@ -254,17 +254,39 @@ std::optional<std::vector<std::string>> Command::scriptLines(const std::string& 
         error(concat(name, " is ", encoding, "; scripts are UTF-8"));
         return std::nullopt;
     }
+    return script;
+}
+
+// Reads the script's events, a UTF-8 byte-order mark skipped: to check them
+// (false after reporting the first bad line), or to play them once checked.
+// Nothing is kept per line, so a script of many short lines takes no more
+// memory than its text.
+bool Command::readEvents(std::string_view script, bool playing)
+{
     const std::string_view text = withoutByteOrderMark(script);
-    std::vector<std::string> lines;
+    int number = 0;
     for (size_t start = 0; start < text.size();)
     {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
             end = text.size();
-        lines.emplace_back(text.substr(start, end - start));
+        ++number;
+        std::string problem;
+        const std::optional<ScriptEvent> event = parseScriptLine(text.substr(start, end - start), *module, problem);
         start = end + 1;
+        if (event && playing)
+        {
+            play(*event, number);
+            if (host->outOfMemory)
+                return true;
+        }
+        else if (!event && !problem.empty())
+        {
+            error(concat(scriptName, ":", std::to_string(number), ": ", problem));
+            return false;
+        }
     }
-    return lines;
+    return true;
 }
 
 // Plays one event, with the warnings it earns.
@@ -326,24 +348,13 @@ int Command::playScript(const std::string& path, const std::string& moduleId, co
 
     // A script from a file or a pipe is checked whole before the module sees
     // its first event.
-    std::vector<std::pair<int, ScriptEvent>> events;
+    std::string script;
     if (!typed)
     {
-        std::optional<std::vector<std::string>> lines = scriptLines(scriptPath, scriptName);
-        if (!lines)
+        std::optional<std::string> text = scriptText(scriptPath, scriptName);
+        if (!text || !readEvents(*text, false))
             return exitBadScript;
-        for (size_t i = 0; i < lines->size(); ++i)
-        {
-            std::string problem;
-            std::optional<ScriptEvent> event = parseScriptLine((*lines)[i], *module, problem);
-            if (event)
-                events.emplace_back(static_cast<int>(i + 1), std::move(*event));
-            else if (!problem.empty())
-            {
-                error(concat(scriptName, ":", std::to_string(i + 1), ": ", problem));
-                return exitBadScript;
-            }
-        }
+        script = std::move(*text);
     }
 
     StreamingGuiHost streaming(
@@ -364,12 +375,7 @@ int Command::playScript(const std::string& path, const std::string& moduleId, co
     }
     else
     {
-        for (const auto& [line, event] : events)
-        {
-            play(event, line);
-            if (streaming.outOfMemory)
-                break;
-        }
+        readEvents(script, true);
     }
     const int waiting = streaming.waitingDialogs();
     if (waiting > 0 && !streaming.outOfMemory)

@@ -9,7 +9,7 @@
 # program under Wine at a Unix terminal. With "ctrl-d-enter" standard output
 # and error are on the terminal too, as in a terminal window: Wine makes its
 # console of the terminal only then.
-import os, pty, select, subprocess, sys, termios, time
+import fcntl, os, pty, select, struct, subprocess, sys, termios, time
 
 mode = sys.argv[1]
 keys = {"ctrl-d": b"\x04", "ctrl-z": b"\x1a\n", "ctrl-d-enter": b"\x04\r"}[mode]
@@ -17,6 +17,8 @@ keys = {"ctrl-d": b"\x04", "ctrl-z": b"\x1a\n", "ctrl-d-enter": b"\x04\r"}[mode]
 hint = {"ctrl-d": b"(Ctrl-D)", "ctrl-z": b"(Ctrl-Z then Enter)", "ctrl-d-enter": b"(Ctrl-D then Enter)"}[mode]
 all_on_terminal = mode == "ctrl-d-enter"
 master, slave = pty.openpty()
+# Wide enough that Wine's console does not wrap the lines it shows.
+fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 200, 0, 0))
 output = slave if all_on_terminal else subprocess.PIPE
 proc = subprocess.Popen(sys.argv[2:], stdin=slave, stdout=output, stderr=output)
 os.close(slave)
