@@ -1,6 +1,5 @@
 #include "velmo-host/command.h"
 
-#include "framework/utf8.h"
 #include "host/library-loader.h"
 #include "velmo-host/module-description.h"
 #include "velmo-host/module-session.h"
@@ -80,15 +79,6 @@ memory.
 
 namespace
 {
-// A path as velmo-host prints texts (quoteText), or its bytes when it is not
-// UTF-8.
-std::string quotedPath(const std::string& path)
-{
-    if (const std::optional<std::u16string> text = gmpi::tryUtf8ToUtf16(path))
-        return quoteText(*text);
-    return concat("\"", path, "\" (not UTF-8)");
-}
-
 // text followed by blanks up to width characters (at least one blank).
 std::string padded(std::string text, size_t width)
 {
@@ -315,7 +305,7 @@ void Command::play(const ScriptEvent& event, int line)
         const TestFileDialog& dialog = *dialogs[i];
         if (dialog.dialogType == 1 && dialog.completed && (i >= completedBefore.size() || !completedBefore[i]) &&
             dialog.result == gmpi::ResultOk && !dialog.chosenPath.empty())
-            error(concat(scriptName, ":", std::to_string(line), ": note: ", quotedPath(dialog.chosenPath),
+            error(concat(scriptName, ":", std::to_string(line), ": note: ", quotedUtf8(dialog.chosenPath),
                          " was not saved: the module reported no Saved"));
     }
     // An item of a list module (a repeating pin) answers ResultFail although

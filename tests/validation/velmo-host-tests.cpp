@@ -79,7 +79,8 @@ TEST(ScriptLines, RefuseBadLinesSayingWhy)
         // Control characters are shown escaped, a long word cut with its length.
         {"jump\x1B]0;title\x07", "unknown command 'jump\\u001B]0;title\\u0007'"},
         {std::string(100, 'x'), "unknown command '" + std::string(80, 'x') + "...' (100 characters) ("},
-        {"notify 1 \xC3\xA9" + std::string(90, 'y'), "unexpected '\xC3\xA9" + std::string(79, 'y') + "...' (91 characters)"},
+        {"notify 1 \xC3\xA9" + std::string(90, 'y'),
+         "unexpected '\xC3\xA9" + std::string(79, 'y') + "...' (91 characters)"},
         {"raw 1 0\x1B", "'\\u001B' is not a hexadecimal digit"},
         {"notify \xFF", "pin id '\\xFF' is not"},
         {"set x 1", "pin id 'x' is not a 32-bit integer"},
@@ -140,8 +141,8 @@ TEST(ScriptLines, SingleQuotedTextsAreLiteral)
         std::string error;
         const auto event = parseScriptLine(c.line, listModule(), error);
         ASSERT_TRUE(event) << c.line << ": " << error;
-        ASSERT_EQ(event->bytes.size(), c.text.size() * 2) << c.line;
-        EXPECT_EQ(std::memcmp(event->bytes.data(), c.text.data(), event->bytes.size()), 0) << c.line;
+        const auto* units = reinterpret_cast<const uint8_t*>(c.text.data());
+        EXPECT_EQ(event->bytes, std::vector<uint8_t>(units, units + c.text.size() * 2)) << c.line;
         if (*c.warning == '\0')
             EXPECT_EQ(event->warning, "") << c.line;
         else
