@@ -121,6 +121,7 @@ private:
     const ModuleDescription* module = nullptr;
     gmpi::IMpUserInterface2B* ui = nullptr;
     StreamingGuiHost* host = nullptr;
+    size_t settledDialogs = 0;  // the dialogs before it have completed
     std::string scriptName;
 };
 
@@ -290,21 +291,25 @@ void Command::play(const ScriptEvent& event, int line)
         error(where + warning);
     if (!event.warning.empty())
         error(where + event.warning);
-    // Which dialogs had completed before the event, and the Saved pulses so far.
+    // Which dialogs had completed before the event (those before settledDialogs
+    // all had), and the Saved pulses so far.
+    const auto& dialogs = host->dialogs.created;
+    while (settledDialogs < dialogs.size() && dialogs[settledDialogs]->completed)
+        ++settledDialogs;
     std::vector<bool> completedBefore;
-    for (const auto& dialog : host->dialogs.created)
-        completedBefore.push_back(dialog->completed);
+    for (size_t i = settledDialogs; i < dialogs.size(); ++i)
+        completedBefore.push_back(dialogs[i]->completed);
     const int pulses = host->savedPulses;
     const int32_t answer = playEvent(ui, event, host->dialogs, host->locateAnswers);
     host->reportDialogs();
     // A save dialog that chose a file during this event (at once, or as a
     // later completion) is confirmed by a Saved pulse within the same event.
-    const auto& dialogs = host->dialogs.created;
-    for (size_t i = 0; i < dialogs.size() && host->savedPulses == pulses; ++i)
+    for (size_t i = settledDialogs; i < dialogs.size() && host->savedPulses == pulses; ++i)
     {
         const TestFileDialog& dialog = *dialogs[i];
-        if (dialog.dialogType == 1 && dialog.completed && (i >= completedBefore.size() || !completedBefore[i]) &&
-            dialog.result == gmpi::ResultOk && !dialog.chosenPath.empty())
+        const size_t known = i - settledDialogs;
+        const bool completedNow = dialog.completed && (known >= completedBefore.size() || !completedBefore[known]);
+        if (dialog.dialogType == 1 && completedNow && dialog.result == gmpi::ResultOk && !dialog.chosenPath.empty())
             error(concat(scriptName, ":", std::to_string(line), ": note: ", quotedUtf8(dialog.chosenPath),
                          " was not saved: the module reported no Saved"));
     }
