@@ -26,7 +26,9 @@ function(velmo_module_library)
   else()
     target_link_options(${ARG_NAME} PRIVATE
       "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module-library.map" -Wl,--no-undefined)
-    set_target_properties(${ARG_NAME} PROPERTIES BUILD_RPATH "\$ORIGIN" INSTALL_RPATH "\$ORIGIN")
+    # The libraries they need of ours (libvelmo-uitimer.so) lie beside them, in
+    # bin/ and dist/ alike: RUNPATH $ORIGIN and nothing else, no build folder.
+    set_target_properties(${ARG_NAME} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "\$ORIGIN")
   endif()
   if(NOT ARG_NO_DIST)
     add_custom_command(TARGET ${ARG_NAME} POST_BUILD

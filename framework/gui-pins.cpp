@@ -48,7 +48,7 @@ int32_t MpGuiPin<std::u16string>::getSize() const
 
 void MpGuiPin<std::u16string>::setValue(std::u16string_view v)
 {
-    if (v.size() > maxTextPinUnits)
+    if (!fitsTextPin(v.size()))
         throw std::length_error("text too long for a text pin");
     if (v == value)
         return;

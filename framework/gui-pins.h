@@ -32,6 +32,13 @@ protected:
 // in bytes must fit the host's int32 size.
 inline constexpr size_t maxTextPinUnits = INT32_MAX / 2;
 
+// Whether a text of units UTF-16 code units fits a text pin. Every length
+// check against the limit goes through here.
+constexpr bool fitsTextPin(size_t units) noexcept
+{
+    return units <= maxTextPinUnits;
+}
+
 class MpGuiPinBase
 {
 public:
@@ -134,7 +141,7 @@ public:
     // longer than maxTextPinUnits throws std::length_error, changing nothing.
     void exchangeValue(std::u16string& text)
     {
-        if (text.size() > maxTextPinUnits)
+        if (!fitsTextPin(text.size()))
             throw std::length_error("text too long for a text pin");
         if (text.size() == value.size()
             && (text.empty() || std::memcmp(text.data(), value.data(), text.size() * sizeof(char16_t)) == 0))

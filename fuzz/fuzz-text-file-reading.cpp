@@ -1,5 +1,6 @@
 // The text file reading: decoding any bytes gives characters up to U+00FF and
-// stops at 0x1A; block-wise decoding with a cut anywhere gives the same text;
+// stops at 0x1A; block-wise decoding with a cut anywhere gives the same text,
+// and counting with that cut as many units;
 // writing the text back gives the bytes read, lone line feeds as CR LF; and
 // loadTextFile on a file of those bytes (sometimes behind a full read block, so
 // that the cut falls inside them) gives the same text.
@@ -64,6 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         decoder.decode(bytes.substr(cut), pieces);
     decoder.finish(pieces);
     require(pieces == text);
+    // Counting with the same cut gives as many units as decoding.
+    velmo_text_file::TextCounter counter;
+    if (counter.count(bytes.substr(0, cut)))
+        counter.count(bytes.substr(cut));
+    require(counter.units() == text.size());
 
     // One input in eight goes through a real file, one in 128 behind a whole
     // block of filler so that the reader's block boundary falls inside it.

@@ -14,16 +14,14 @@
 namespace velmo_lists
 {
 
-// The longest list text: the longest text a text pin can hand the host.
-inline constexpr size_t maxListUnits = maxTextPinUnits;
-
 // Throws std::length_error.
 [[noreturn]] void failListTooLong();
 
-// Throws std::length_error when a list of units code units could not be sent.
+// Throws std::length_error when a list of units code units could not be sent:
+// the longest list text is the longest text a text pin holds.
 inline void requireListFits(size_t units)
 {
-    if (units > maxListUnits)
+    if (!fitsTextPin(units))
         failListTooLong();
 }
 

@@ -2,19 +2,27 @@
 """Checks the release zip against what it must hold, as a CTest test.
 
 usage: check-release.py --zip ZIP --version X.Y.Z --build BUILD --cmake CMAKE
-                        --results XML [--version-info EXE [--emulator RUNNER]]
+                        --results XML [--version-info EXE] [--emulator RUNNER]
+                        [--tools --objdump OBJDUMP]
 
 The zip holds exactly one folder named as the zip, and in it the two module
-libraries, their descriptions, README.md and CHANGELOG.md. Each description
-names its library and carries the version; the README is the users' part; the
-CHANGELOG has a section for the version; with --version-info (Windows) each
-library's version resource, read by that program, carries the version and its
-own file name. `cmake --install BUILD --prefix TMP` puts the same files, byte
-for byte, under TMP. Each check is one test case in the JUnit-style XML.
+libraries, their descriptions, README.md, CHANGELOG.md and LICENSE; with
+--tools also tools/velmo-host.exe and tools/examples/ with one script per
+module. Each description names its library and carries the version; the README
+is the users' part and names the LICENSE; the CHANGELOG has an Unreleased
+section and a dated section for every version, this one included; the LICENSE
+is MIT's. With --version-info (Windows) each library's version resource, read
+by that program, carries the version and its own file name. With --tools,
+velmo-host.exe imports only Windows system DLLs (read by OBJDUMP), reports the
+version, and each example runs as its comment prints it, from the unpacked
+folder, printing what its comment says. `cmake --install BUILD --prefix TMP`
+puts the same files, byte for byte, under TMP. Each check is one test case in
+the JUnit-style XML. RUNNER runs the Windows programs (Wine).
 """
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -23,7 +31,13 @@ import zipfile
 
 LIBRARIES = ["Velmo-File", "Velmo-ToList"]
 FILES = sorted([f"{name}.sem" for name in LIBRARIES] + [f"{name}.json" for name in LIBRARIES]
-               + ["README.md", "CHANGELOG.md"])
+               + ["README.md", "CHANGELOG.md", "LICENSE"])
+TOOL = "tools/velmo-host.exe"
+EXAMPLES = [f"tools/examples/{name}.velmo"
+            for name in ["animations-to-list", "list-of-lists", "text-file", "texts-to-list"]]
+TOOL_FILES = sorted(FILES + [TOOL] + EXAMPLES)
+# What a program may import on any Windows machine.
+SYSTEM_DLLS = re.compile(r"^(kernel32|user32|shell32|msvcrt)\.dll$|^api-ms-win-crt-[a-z0-9-]+\.dll$")
 
 
 class Failure(Exception):
@@ -35,13 +49,14 @@ def require(condition, message):
         raise Failure(message)
 
 
-def check_listing(archive, folder):
+def check_listing(archive, folder, files_expected):
     names = sorted(archive.namelist())
-    expected = sorted([f"{folder}/{name}" for name in FILES])
+    expected = sorted([f"{folder}/{name}" for name in files_expected])
     files = [name for name in names if not name.endswith("/")]
     folders = [name for name in names if name.endswith("/")]
     require(files == expected, f"the zip holds {files}, expected {expected}")
-    require(folders in ([], [f"{folder}/"]), f"unexpected folders in the zip: {folders}")
+    allowed = {f"{folder}/"} | {f"{folder}/{os.path.dirname(name)}/" for name in files_expected if "/" in name}
+    require(set(folders) <= allowed, f"unexpected folders in the zip: {folders}")
 
 
 def check_descriptions(unpacked, version):
@@ -63,9 +78,60 @@ def check_texts(unpacked, version):
     require("users' part ends here" not in readme, "README.md goes past the users' part")
     require("scripts/build" not in readme, "README.md holds developer commands (scripts/build)")
     require("](docs/" not in readme, "README.md links to pictures the zip does not hold")
+    require("LICENSE" in readme, "README.md does not name the LICENSE")
     with open(os.path.join(unpacked, "CHANGELOG.md"), encoding="utf-8") as file:
         changelog = file.read()
-    require(f"## [{version}]" in changelog, f"CHANGELOG.md has no section '## [{version}]'")
+    headings = re.findall(r"^## \[([^]]*)\](.*)$", changelog, re.MULTILINE)
+    require(headings and headings[0] == ("Unreleased", ""), "CHANGELOG.md does not start with '## [Unreleased]'")
+    require(version in [name for name, _ in headings], f"CHANGELOG.md has no section '## [{version}]'")
+    for name, rest in headings[1:]:
+        require(re.fullmatch(r" - \d{4}-\d{2}-\d{2}", rest), f"CHANGELOG.md: '## [{name}]' has no date (' - YYYY-MM-DD')")
+    with open(os.path.join(unpacked, "LICENSE"), encoding="utf-8") as file:
+        license_text = file.read()
+    require(license_text.startswith("MIT License") and "the Velmo authors" in license_text,
+            "LICENSE is not the MIT License of the Velmo authors")
+
+
+def run_windows(emulator, command, folder):
+    run = subprocess.run(([emulator] if emulator else []) + command, cwd=folder, capture_output=True, timeout=300)
+    return run.returncode, run.stdout.decode("utf-8", "replace").replace("\r\n", "\n"), \
+        run.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
+
+
+def check_tool(unpacked, version, objdump, emulator):
+    tool = os.path.join(unpacked, TOOL)
+    dump = subprocess.run([objdump, "-p", tool], capture_output=True, text=True)
+    require(dump.returncode == 0, f"{objdump} -p {TOOL} failed: {dump.stderr}")
+    imports = re.findall(r"^\s*DLL Name:\s*(\S+)", dump.stdout, re.MULTILINE)
+    require(imports, f"{TOOL}: no import table found")
+    foreign = [name for name in imports if not SYSTEM_DLLS.match(name.lower())]
+    require(not foreign, f"{TOOL} imports DLLs that are not Windows system DLLs: {foreign}")
+    code, out, err = run_windows(emulator, [tool, "--version"], unpacked)
+    require((code, out, err) == (0, f"velmo-host {version}\n", ""),
+            f"{TOOL} --version: exit {code}, stdout {out!r}, stderr {err!r}")
+
+
+def check_examples(unpacked, emulator):
+    """Each example's comment gives the command that runs it from the unpacked
+    folder and, after the line that ends in "It prints:", the lines it prints."""
+    for example in EXAMPLES:
+        with open(os.path.join(unpacked, example), encoding="utf-8") as file:
+            comment = [line[1:].rstrip("\n") for line in file if line.startswith("#")]
+        commands = [line.strip() for line in comment if line.startswith("   tools\\velmo-host.exe ")]
+        require(len(commands) == 1, f"{example}: no single '#   tools\\velmo-host.exe ...' line in its comment")
+        printed = [i for i, line in enumerate(comment) if line.endswith("It prints:")]
+        require(len(printed) == 1, f"{example}: no single line ending in 'It prints:'")
+        expected = []
+        for line in comment[printed[0] + 1:]:
+            if not line.startswith("   "):
+                break
+            expected.append(line[3:] + "\n")
+        # The words of a Windows command line: quoted ones, or runs of non-blanks.
+        words = [quoted or plain for quoted, plain in re.findall(r'"([^"]*)"|(\S+)', commands[0])]
+        program = os.path.join(unpacked, *words[0].split("\\"))
+        code, out, err = run_windows(emulator, [program] + words[1:], unpacked)
+        require(code == 0 and err == "", f"{example}: {commands[0]} gave exit {code}, stderr {err!r}")
+        require(out == "".join(expected), f"{example}: {commands[0]} printed\n{out}instead of\n{''.join(expected)}")
 
 
 def check_version_resources(unpacked, version, reader, emulator):
@@ -86,14 +152,14 @@ def check_version_resources(unpacked, version, reader, emulator):
             require(got == want, f"{name}: {label} is {got!r}, expected {want!r}")
 
 
-def check_install(cmake, build, unpacked):
+def check_install(cmake, build, unpacked, files_expected):
     with tempfile.TemporaryDirectory() as prefix:
         run = subprocess.run([cmake, "--install", build, "--prefix", prefix], capture_output=True, text=True)
         require(run.returncode == 0, f"cmake --install failed: {run.stdout}{run.stderr}")
         installed = sorted(os.path.relpath(os.path.join(folder, name), prefix)
                            for folder, _, names in os.walk(prefix) for name in names)
-        require(installed == FILES, f"cmake --install put {installed}, expected {FILES}")
-        for name in FILES:
+        require(installed == files_expected, f"cmake --install put {installed}, expected {files_expected}")
+        for name in files_expected:
             with open(os.path.join(prefix, name), "rb") as a, open(os.path.join(unpacked, name), "rb") as b:
                 require(a.read() == b.read(), f"{name}: the installed file differs from the zip's")
 
@@ -107,7 +173,10 @@ def main():
     parser.add_argument("--results", required=True)
     parser.add_argument("--version-info")
     parser.add_argument("--emulator")
+    parser.add_argument("--tools", action="store_true")
+    parser.add_argument("--objdump")
     arguments = parser.parse_args()
+    files_expected = TOOL_FILES if arguments.tools else FILES
 
     folder = os.path.basename(arguments.zip)[:-len(".zip")]
     cases = []
@@ -125,7 +194,7 @@ def main():
         unpacked = os.path.join(temporary, folder)
         try:
             with zipfile.ZipFile(arguments.zip) as archive:
-                case("ZipHoldsTheReleaseFilesOnly", check_listing, archive, folder)
+                case("ZipHoldsTheReleaseFilesOnly", check_listing, archive, folder, files_expected)
                 archive.extractall(temporary)
         except (OSError, zipfile.BadZipFile) as error:
             cases.append(("ZipOpens", f"{arguments.zip}: {error}"))
@@ -136,7 +205,11 @@ def main():
             if arguments.version_info:
                 case("VersionResourcesCarryTheVersion", check_version_resources, unpacked, arguments.version,
                      arguments.version_info, arguments.emulator)
-            case("InstallPutsTheSameFiles", check_install, arguments.cmake, arguments.build, unpacked)
+            if arguments.tools:
+                case("ToolImportsSystemDllsOnlyAndHasTheVersion", check_tool, unpacked, arguments.version,
+                     arguments.objdump, arguments.emulator)
+                case("ExamplesRunAsTheirCommentsSay", check_examples, unpacked, arguments.emulator)
+            case("InstallPutsTheSameFiles", check_install, arguments.cmake, arguments.build, unpacked, files_expected)
 
     suite = ElementTree.Element("testsuite", name="ReleaseZip", tests=str(len(cases)),
                                 failures=str(sum(1 for _, failure in cases if failure)))

@@ -33,13 +33,21 @@ std::uint64_t processId() noexcept;
 // file written, its content may then not be whole).
 bool close(Handle handle) noexcept;
 
-// Opens an existing file for reading, shared with other processes. noHandle
-// when it cannot be opened or is a folder. knownSize is set true when the file
-// has a size that tells how much a read will give (a regular file).
+// Opens an existing file for reading, shared with other processes, without
+// waiting for a pipe's writer. noHandle when it cannot be opened or is a
+// folder, a pipe or a socket. knownSize is set true when the file has a size
+// that tells how much a read will give (a regular file).
 Handle openForReading(const Name& name, bool& knownSize) noexcept;
 
-// The size in bytes of a file opened with knownSize; 0 when it cannot be told.
+// The size of an open file in bytes; 0 when it cannot be told.
 std::uint64_t sizeOf(Handle handle) noexcept;
+
+// The size and modification time of an open file; false when they cannot be
+// told.
+bool stampOf(Handle handle, FileStamp& stamp) noexcept;
+
+// Moves the position of a file to offset bytes from its start.
+bool seekTo(Handle handle, std::uint64_t offset) noexcept;
 
 // Reads up to size (> 0) bytes. How many were read, 0 at the end, -1 when the
 // read failed.
@@ -48,6 +56,14 @@ std::ptrdiff_t readSome(Handle handle, char* buffer, std::size_t size) noexcept;
 // Writes up to size (> 0) bytes. How many were written; 0 or less when the
 // write failed.
 std::ptrdiff_t writeSome(Handle handle, const char* data, std::size_t size) noexcept;
+
+// Makes sure a file open for writing has room for size bytes, so that writing
+// up to size bytes cannot run out of space; may make the file longer (to at
+// most size), never shorter, and changes none of its bytes.
+bool reserve(Handle handle, std::uint64_t size) noexcept;
+
+// Makes a file open for writing size bytes long.
+bool truncate(Handle handle, std::uint64_t size) noexcept;
 
 // What the name given to FileReplacement::begin() turns out to be.
 enum class TargetIs
@@ -66,9 +82,9 @@ TargetIs inspectTarget(Name& target, TargetFacts& facts);
 // How a target is opened to be written in place.
 enum class InPlace
 {
-    create,     // made when missing, emptied when not (a link naming no file)
-    asItIs,     // a device or a pipe, as it is
-    truncating, // an existing file, emptied
+    create,  // made when missing, emptied when not (a link naming no file)
+    asItIs,  // a device, as it is; a pipe only when something reads it
+    update,  // an existing file, for reading and writing, unchanged
 };
 
 // Opens target for writing in place; noHandle on failure.
@@ -87,23 +103,29 @@ enum class Created
 // of it; when that fails the new file is closed and removed (failed).
 Created createNew(const Name& name, const TargetFacts* kept, Handle& handle) noexcept;
 
-// Flushes a file written to the device. A device or pipe written in place
-// (inPlace) that cannot be flushed does not count as a failure.
-bool flush(Handle handle, bool inPlace) noexcept;
+// Flushes a file written to the device. A device or pipe written as it is
+// (asItIs) that cannot be flushed does not count as a failure.
+bool flush(Handle handle, bool asItIs) noexcept;
 
 enum class Replaced
 {
-    yes,            // the new file took the target's place
-    no,             // nothing changed
-    copiedInPlace,  // the target could not be replaced but took the new content
-                    // in place; the new file is still there
+    yes,   // the new file took the target's place
+    no,    // nothing changed
+    held,  // nothing changed: another program holds the target open without
+           // sharing its deletion, so that it may only be written in place
 };
 
-// Puts the closed new file temporary in the place of target (which existed at
-// begin() when targetExisted, with those facts).
+// Puts the closed new file temporary in the place of target in one step (the
+// target existed at begin() when targetExisted, with those facts).
 Replaced replace(const Name& temporary, const Name& target, bool targetExisted, const TargetFacts& facts) noexcept;
 
-// Removes a file; failure is not reported.
-void remove(const Name& name) noexcept;
+// Removes a file; false when it could not be removed.
+bool remove(const Name& name) noexcept;
+
+// Calls visit for each entry of folder (empty: the current folder) whose name
+// begins with prefix, with the entry's name and how many seconds ago it was
+// last written. Entries that cannot be looked at are passed over.
+using VisitEntry = void (*)(void* context, NameView name, std::int64_t secondsOld);
+void forEachEntry(const Name& folder, NameView prefix, VisitEntry visit, void* context) noexcept;
 
 }  // namespace velmo_platform::native

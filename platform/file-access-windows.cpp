@@ -10,8 +10,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <memory>
-#include <new>
 #include <utility>
 
 namespace velmo_platform::native
@@ -67,35 +65,25 @@ Name finalPathOf(const Name& path)
     return finalPath;
 }
 
-// Writes the content of the file from over the file to, which is emptied
-// first; both stay where they are. False when any step fails (to may then
-// hold part of the content).
-bool copyInPlace(const Name& from, const Name& to) noexcept
+std::uint64_t toNumber(const FILETIME& time)
 {
-    constexpr DWORD blockBytes = 1u << 20;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[blockBytes]);
-    if (!buffer)
-        return false;
-    Handle source = openWide(from, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
-    Handle target = openWide(to, GENERIC_WRITE, TRUNCATE_EXISTING);
-    bool whole = source != noHandle && target != noHandle;
-    while (whole)
-    {
-        DWORD got = 0;
-        if (!ReadFile(toHandle(source), buffer.get(), blockBytes, &got, nullptr))
-            whole = false;
-        else if (got == 0)
-            break;
-        DWORD put = 0;
-        if (whole && (!WriteFile(toHandle(target), buffer.get(), got, &put, nullptr) || put != got))
-            whole = false;
-    }
-    whole = whole && FlushFileBuffers(toHandle(target));
-    if (source != noHandle)
-        close(source);
-    if (target != noHandle)
-        whole = close(target) && whole;
-    return whole;
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+FILETIME toFileTime(std::uint64_t number)
+{
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(number);
+    time.dwHighDateTime = static_cast<DWORD>(number >> 32);
+    return time;
+}
+
+bool moveTo(Handle handle, std::uint64_t offset)
+{
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    return offset <= static_cast<std::uint64_t>(INT64_MAX)
+           && SetFilePointerEx(toHandle(handle), position, nullptr, FILE_BEGIN);
 }
 }  // namespace
 
@@ -124,8 +112,15 @@ bool close(Handle handle) noexcept
 Handle openForReading(const Name& name, bool& knownSize) noexcept
 {
     const Handle handle = openWide(name, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
-    if (handle != noHandle)
-        knownSize = GetFileType(toHandle(handle)) == FILE_TYPE_DISK;
+    if (handle == noHandle)
+        return noHandle;
+    const DWORD type = GetFileType(toHandle(handle));
+    if (type == FILE_TYPE_PIPE)
+    {
+        close(handle);
+        return noHandle;
+    }
+    knownSize = type == FILE_TYPE_DISK;
     return handle;
 }
 
@@ -135,6 +130,21 @@ std::uint64_t sizeOf(Handle handle) noexcept
     if (!GetFileSizeEx(toHandle(handle), &size) || size.QuadPart <= 0)
         return 0;
     return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool stampOf(Handle handle, FileStamp& stamp) noexcept
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(toHandle(handle), &information))
+        return false;
+    stamp.size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    stamp.modified = static_cast<std::int64_t>(toNumber(information.ftLastWriteTime));
+    return true;
+}
+
+bool seekTo(Handle handle, std::uint64_t offset) noexcept
+{
+    return moveTo(handle, offset);
 }
 
 std::ptrdiff_t readSome(Handle handle, char* buffer, std::size_t size) noexcept
@@ -153,6 +163,23 @@ std::ptrdiff_t writeSome(Handle handle, const char* data, std::size_t size) noex
     return static_cast<std::ptrdiff_t>(put);
 }
 
+bool reserve(Handle handle, std::uint64_t size) noexcept
+{
+    // A longer file is made that long (its new end reads as zeros until
+    // written); room within the old length is there already.
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(toHandle(handle), &length))
+        return false;
+    if (static_cast<std::uint64_t>(length.QuadPart) >= size)
+        return true;
+    return moveTo(handle, size) && SetEndOfFile(toHandle(handle));
+}
+
+bool truncate(Handle handle, std::uint64_t size) noexcept
+{
+    return moveTo(handle, size) && SetEndOfFile(toHandle(handle));
+}
+
 TargetIs inspectTarget(Name& target, TargetFacts& facts)
 {
     DWORD attributes = GetFileAttributesW(wide(target));
@@ -169,14 +196,18 @@ TargetIs inspectTarget(Name& target, TargetFacts& facts)
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         return TargetIs::notReplaceable;
     // A file the user may not write is not replaced.
-    const Handle probe = openWide(target, GENERIC_WRITE, OPEN_EXISTING);
+    const Handle probe = openWide(target, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING);
     if (probe == noHandle)
         return TargetIs::notReplaceable;
     const bool isFile = GetFileType(toHandle(probe)) == FILE_TYPE_DISK;
+    FILETIME creation{};
+    if (isFile && !GetFileTime(toHandle(probe), &creation, nullptr, nullptr))
+        creation = FILETIME{};
     close(probe);
     if (!isFile)
         return TargetIs::writtenAsItIs;
     facts.attributes = attributes;
+    facts.creationTime = toNumber(creation);
     return TargetIs::file;
 }
 
@@ -188,20 +219,26 @@ Handle openInPlace(const Name& target, InPlace how) noexcept
         return openWide(target, GENERIC_WRITE, CREATE_ALWAYS);
     case InPlace::asItIs:
         return openWide(target, GENERIC_WRITE, OPEN_EXISTING);
-    case InPlace::truncating:
+    case InPlace::update:
         break;
     }
-    return openWide(target, GENERIC_WRITE, TRUNCATE_EXISTING);
+    return openWide(target, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
 }
 
-// The target's attributes pass to the new file when it replaces the target.
-Created createNew(const Name& name, const TargetFacts*, Handle& handle) noexcept
+// The target's creation time passes to the new file here, its attributes when
+// the new file replaces it.
+Created createNew(const Name& name, const TargetFacts* kept, Handle& handle) noexcept
 {
     // Not shared for writing: nobody else puts bytes into it.
     HANDLE created = CreateFileW(wide(name), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (created != INVALID_HANDLE_VALUE)
     {
+        if (kept != nullptr && kept->creationTime != 0)
+        {
+            const FILETIME creation = toFileTime(kept->creationTime);
+            SetFileTime(created, &creation, nullptr, nullptr);
+        }
         handle = reinterpret_cast<Handle>(created);
         return Created::yes;
     }
@@ -211,39 +248,59 @@ Created createNew(const Name& name, const TargetFacts*, Handle& handle) noexcept
     return error == ERROR_ACCESS_DENIED ? Created::refused : Created::failed;
 }
 
-bool flush(Handle handle, bool inPlace) noexcept
+bool flush(Handle handle, bool asItIs) noexcept
 {
-    // A device written in place may not flush; only a file's failure counts.
-    return FlushFileBuffers(toHandle(handle)) || (inPlace && GetFileType(toHandle(handle)) != FILE_TYPE_DISK);
+    // A device written as it is may not flush; only a file's failure counts.
+    return FlushFileBuffers(toHandle(handle)) || (asItIs && GetFileType(toHandle(handle)) != FILE_TYPE_DISK);
 }
 
 Replaced replace(const Name& temporary, const Name& target, bool targetExisted, const TargetFacts& facts) noexcept
 {
-    // ReplaceFileW keeps the old file's attributes, security and streams.
-    const bool replaced =
-        targetExisted
-            ? ReplaceFileW(wide(target), wide(temporary), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                  != 0
-            : MoveFileExW(wide(temporary), wide(target), MOVEFILE_WRITE_THROUGH) != 0;
-    if (replaced)
-    {
-        if (targetExisted)
-            SetFileAttributesW(wide(target), facts.attributes);
+    // One rename, which a kill cannot cut in two: the old file or the new one
+    // is there, never neither. The new file has the old one's attributes first.
+    if (targetExisted)
+        SetFileAttributesW(wide(temporary), facts.attributes);
+    if (MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Replaced::yes;
-    }
     const DWORD error = GetLastError();
-    // Another program holds the old file open without letting it be deleted:
-    // it is shared for writing, so it is written in place from the new file,
-    // as a file whose folder takes no new file is.
-    const bool inUse = targetExisted
-                       && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
-                           || error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_ACCESS_DENIED);
-    return inUse && copyInPlace(temporary, target) ? Replaced::copiedInPlace : Replaced::no;
+    // Another program holds the old file open without letting it be deleted.
+    const bool held = targetExisted
+                      && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+                          || error == ERROR_ACCESS_DENIED);
+    return held ? Replaced::held : Replaced::no;
 }
 
-void remove(const Name& name) noexcept
+bool remove(const Name& name) noexcept
 {
-    DeleteFileW(wide(name));
+    return DeleteFileW(wide(name)) != 0;
+}
+
+void forEachEntry(const Name& folder, NameView prefix, VisitEntry visit, void* context) noexcept
+{
+    try
+    {
+        Name pattern = folder;
+        pattern += prefix;
+        pattern += u'*';
+        WIN32_FIND_DATAW entry;
+        HANDLE search = FindFirstFileW(wide(pattern), &entry);
+        if (search == INVALID_HANDLE_VALUE)
+            return;
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        do
+        {
+            const NameView name(reinterpret_cast<const char16_t*>(entry.cFileName));
+            // FILETIME counts 100 ns.
+            const auto old = static_cast<std::int64_t>(toNumber(now) - toNumber(entry.ftLastWriteTime)) / 10'000'000;
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && name.substr(0, prefix.size()) == prefix)
+                visit(context, name, old);
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    catch (...)
+    {
+    }
 }
 
 }  // namespace velmo_platform::native

@@ -1,27 +1,49 @@
 // What reading and replacing files does on every platform: the order of the
-// steps, the new file's name and the test seam. The system calls are in
-// platform/file-access-native.h.
+// steps, the new file's name, writing in place, the leftovers of earlier saves
+// and the test seam. The system calls are in platform/file-access-native.h.
 #include "platform/file-access.h"
 
 #include "file-access-native.h"  // private to this folder
 
+#include <array>
 #include <chrono>
+#include <new>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace velmo_platform
 {
 namespace
 {
-FileStep armedFault = FileStep::none;
+// The test seam: for each step, the upcoming operations that fail (bit 0: the
+// next one), and the record of the steps taken.
+std::array<std::uint32_t, static_cast<std::size_t>(FileStep::change) + 1> armedFaults{};
+std::array<FileStep, 64> takenSteps{};
+std::size_t takenCount = 0;
 
-// True (once) when a test armed a failure of this step.
+// True when a test armed a failure of this operation of step.
 bool faultAt(FileStep step) noexcept
 {
-    if (armedFault != step)
-        return false;
-    armedFault = FileStep::none;
-    return true;
+    std::uint32_t& armed = armedFaults[static_cast<std::size_t>(step)];
+    const bool fails = (armed & 1u) != 0;
+    armed >>= 1;
+    return fails;
+}
+
+void record(FileStep step) noexcept
+{
+    if (takenCount > 0 && takenSteps[takenCount - 1] == step)
+        return;
+    if (takenCount < takenSteps.size())
+        takenSteps[takenCount++] = step;
+}
+
+// A step about to be taken: recorded, and true when the seam fails it.
+bool failsAt(FileStep step) noexcept
+{
+    record(step);
+    return faultAt(step);
 }
 
 // The platform's name for path. False for the empty path and one holding
@@ -47,6 +69,60 @@ void closeHandle(native::Handle& handle) noexcept
         native::close(std::exchange(handle, native::noHandle));
 }
 
+void removeFile(native::Name& name) noexcept
+{
+    if (name.empty())
+        return;
+    record(FileStep::remove);
+    native::remove(name);
+    name.clear();
+}
+
+bool writeAll(native::Handle handle, const char* data, std::size_t size) noexcept
+{
+    while (size > 0)
+    {
+        const std::ptrdiff_t put = native::writeSome(handle, data, size);
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// The whole content of an open file, from its first byte. False when a read
+// fails or memory runs out.
+bool readWhole(native::Handle handle, std::string& content) noexcept
+{
+    try
+    {
+        content.clear();
+        if (!native::seekTo(handle, 0))
+            return false;
+        // One byte more than the size, so that the end is met without growing.
+        content.resize(static_cast<std::size_t>(native::sizeOf(handle)) + 1);
+        std::size_t filled = 0;
+        for (;;)
+        {
+            if (filled == content.size())
+                content.resize(2 * content.size());
+            const std::ptrdiff_t got = native::readSome(handle, content.data() + filled, content.size() - filled);
+            if (got < 0)
+                return false;
+            if (got == 0)
+                break;
+            filled += static_cast<std::size_t>(got);
+        }
+        content.resize(filled);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
 // 64 bits that differ between calls, processes and runs.
 std::uint64_t uniqueBits() noexcept
 {
@@ -59,26 +135,157 @@ std::uint64_t uniqueBits() noexcept
     return x ^ (x >> 31);
 }
 
-// A name no user file has, in target's folder:
-// ".velmo-save-<16 hex digits>.tmp", new for each call.
+constexpr std::string_view hexDigits = "0123456789abcdef";
+constexpr std::string_view saveMark = ".velmo-save-";
+constexpr std::string_view leftoverEnd = ".tmp";
+constexpr std::size_t uniqueDigits = 16;
+
+void append(native::Name& name, std::string_view ascii)
+{
+    for (const char c : ascii)
+        name += static_cast<native::Name::value_type>(c);
+}
+
+void appendHex(native::Name& name, std::uint64_t bits, int digits)
+{
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        name += static_cast<native::Name::value_type>(hexDigits[(bits >> shift) & 0xF]);
+}
+
+std::uint32_t unitValue(native::Name::value_type unit)
+{
+    return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<native::Name::value_type>>(unit));
+}
+
+// True for a code unit that continues a character (a UTF-8 continuation byte,
+// a low surrogate): a name is not cut before one.
+bool continuesCharacter(native::Name::value_type unit)
+{
+    const std::uint32_t value = unitValue(unit);
+    return sizeof(unit) == 1 ? (value & 0xC0) == 0x80 : (value >= 0xDC00 && value <= 0xDFFF);
+}
+
+// The start of the new file's name for target, which tells whose it is:
+// ".<target's name>.velmo-save-". A name of more than 64 code units keeps its
+// first 48 and a hash of the whole, so that the new file's name stays within
+// the file system's limit.
+native::Name leftoverPrefix(const native::Name& target)
+{
+    constexpr std::size_t longestKept = 64;
+    constexpr std::size_t keptWhenLong = 48;
+    const native::NameView whole = native::NameView(target).substr(native::folderOf(target).size());
+    native::Name prefix;
+    append(prefix, ".");
+    if (whole.size() <= longestKept)
+    {
+        prefix += whole;
+    }
+    else
+    {
+        std::size_t cut = keptWhenLong;
+        while (cut > 0 && continuesCharacter(whole[cut]))
+            --cut;
+        prefix += whole.substr(0, cut);
+        std::uint32_t hash = 2166136261u;  // FNV-1a over the code units
+        for (const auto unit : whole)
+        {
+            hash ^= static_cast<std::uint32_t>(unit);
+            hash *= 16777619u;
+        }
+        append(prefix, "~");
+        appendHex(prefix, hash, 8);
+    }
+    append(prefix, saveMark);
+    return prefix;
+}
+
+// A new name in target's folder, unlike any user file's:
+// ".<target's name>.velmo-save-<16 hex digits>.tmp", new for each call.
 native::Name temporaryNameBeside(const native::Name& target)
 {
-    const std::uint64_t bits = uniqueBits();
-    static constexpr std::string_view hex = "0123456789abcdef";
     native::Name name(native::folderOf(target));
-    for (const char c : std::string_view(".velmo-save-"))
-        name += static_cast<native::Name::value_type>(c);
-    for (int shift = 60; shift >= 0; shift -= 4)
-        name += static_cast<native::Name::value_type>(hex[(bits >> shift) & 0xF]);
-    for (const char c : std::string_view(".tmp"))
-        name += static_cast<native::Name::value_type>(c);
+    name += leftoverPrefix(target);
+    appendHex(name, uniqueBits(), uniqueDigits);
+    append(name, leftoverEnd);
     return name;
+}
+
+// True for the name of a new file made beside a target whose new files'
+// names begin with prefix: the prefix, 16 hex digits and ".tmp", exactly.
+bool isNewFileName(native::NameView name, native::NameView prefix)
+{
+    if (name.size() != prefix.size() + uniqueDigits + leftoverEnd.size() || name.substr(0, prefix.size()) != prefix)
+        return false;
+    for (std::size_t i = 0; i < uniqueDigits; ++i)
+    {
+        const std::uint32_t unit = unitValue(name[prefix.size() + i]);
+        if (unit >= 128 || hexDigits.find(static_cast<char>(unit)) == std::string_view::npos)
+            return false;
+    }
+    for (std::size_t i = 0; i < leftoverEnd.size(); ++i)
+        if (unitValue(name[prefix.size() + uniqueDigits + i]) != static_cast<std::uint32_t>(leftoverEnd[i]))
+            return false;
+    return true;
+}
+
+// Removes the new files of earlier saves of target that were last written
+// more than an hour ago: a save still running writes its file all the time.
+void removeOldLeftovers(const native::Name& target) noexcept
+{
+    struct Leftovers
+    {
+        native::Name folder;
+        native::Name prefix;
+        native::Name doomed;
+    };
+    try
+    {
+        Leftovers leftovers{native::Name(native::folderOf(target)), leftoverPrefix(target), {}};
+        native::forEachEntry(
+            leftovers.folder, leftovers.prefix,
+            [](void* context, native::NameView name, std::int64_t secondsOld) {
+                constexpr std::int64_t oldSeconds = 60 * 60;
+                auto& self = *static_cast<Leftovers*>(context);
+                if (secondsOld <= oldSeconds || !isNewFileName(name, self.prefix))
+                    return;
+                try
+                {
+                    self.doomed = self.folder;
+                    self.doomed += name;
+                }
+                catch (...)
+                {
+                    return;
+                }
+                record(FileStep::remove);
+                native::remove(self.doomed);
+            },
+            &leftovers);
+    }
+    catch (...)
+    {
+    }
 }
 }  // namespace
 
 void failNextFileStep(FileStep step) noexcept
 {
-    armedFault = step;
+    failFileStep(step, 1);
+}
+
+void failFileStep(FileStep step, std::uint32_t operations) noexcept
+{
+    if (step == FileStep::none)
+        armedFaults.fill(0);
+    else
+        armedFaults[static_cast<std::size_t>(step)] |= operations;
+}
+
+std::vector<FileStep> takeFileSteps()
+{
+    std::vector<FileStep> steps(takenSteps.begin(), takenSteps.begin() + static_cast<std::ptrdiff_t>(takenCount));
+    takenCount = 0;
+    return steps;
 }
 
 // ReadableFile
@@ -114,11 +321,14 @@ ReadableFile::~ReadableFile()
     closeHandle(handle);
 }
 
-std::uint64_t ReadableFile::size() const noexcept
+bool ReadableFile::stamp(FileStamp& now) const noexcept
 {
-    if (!isOpen() || !knownSize)
-        return 0;
-    return native::sizeOf(handle);
+    if (!isOpen() || !knownSize || !native::stampOf(handle, now))
+        return false;
+    // As another program writing the file between two looks would.
+    if (faultAt(FileStep::change))
+        ++now.modified;
+    return true;
 }
 
 std::ptrdiff_t ReadableFile::read(char* buffer, std::size_t size) noexcept
@@ -128,6 +338,11 @@ std::ptrdiff_t ReadableFile::read(char* buffer, std::size_t size) noexcept
     if (size == 0)
         return 0;
     return native::readSome(handle, buffer, size);
+}
+
+bool ReadableFile::rewind() noexcept
+{
+    return isOpen() && knownSize && native::seekTo(handle, 0);
 }
 
 // FileReplacement
@@ -148,11 +363,11 @@ FileReplacement FileReplacement::begin(std::u16string_view path) noexcept
             return replacement;
         case native::TargetIs::danglingLink:
             replacement.handle = native::openInPlace(target, native::InPlace::create);
-            replacement.inPlace = true;
+            replacement.way = Way::asItIs;
             return replacement;
         case native::TargetIs::writtenAsItIs:
             replacement.handle = native::openInPlace(target, native::InPlace::asItIs);
-            replacement.inPlace = true;
+            replacement.way = Way::asItIs;
             return replacement;
         case native::TargetIs::missing:
         case native::TargetIs::file:
@@ -167,22 +382,23 @@ FileReplacement FileReplacement::begin(std::u16string_view path) noexcept
         for (int attempt = 0; attempt < 8 && handle == native::noHandle; ++attempt)
         {
             temporary = temporaryNameBeside(target);
-            if (faultAt(FileStep::create))
-            {
+            if (failsAt(FileStep::create))
                 created = native::Created::failed;
-                break;
-            }
-            created = native::createNew(temporary, exists ? &replacement.targetFacts : nullptr, handle);
+            else if (faultAt(FileStep::refuse))
+                created = native::Created::refused;
+            else
+                created = native::createNew(temporary, exists ? &replacement.targetFacts : nullptr, handle);
             if (created != native::Created::yes && created != native::Created::clash)
                 break;
         }
         if (handle == native::noHandle)
         {
-            // The folder takes no new file, but the file itself may be written.
+            // The folder takes no new file, but the file itself may be written:
+            // the new content waits in memory for commit().
             if (exists && created == native::Created::refused)
             {
-                replacement.handle = native::openInPlace(target, native::InPlace::truncating);
-                replacement.inPlace = true;
+                replacement.handle = native::openInPlace(target, native::InPlace::update);
+                replacement.way = Way::inPlace;
             }
             return replacement;
         }
@@ -201,12 +417,13 @@ FileReplacement FileReplacement::begin(std::u16string_view path) noexcept
 
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
     : handle(std::exchange(other.handle, native::noHandle)),
-      inPlace(other.inPlace),
+      way(other.way),
       failed(other.failed),
       target(std::move(other.target)),
       temporary(std::move(other.temporary)),
       targetExisted(other.targetExisted),
-      targetFacts(other.targetFacts)
+      targetFacts(other.targetFacts),
+      content(std::move(other.content))
 {
     other.temporary.clear();
 }
@@ -217,13 +434,14 @@ FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept
     {
         abandon();
         handle = std::exchange(other.handle, native::noHandle);
-        inPlace = other.inPlace;
+        way = other.way;
         failed = other.failed;
         target = std::move(other.target);
         temporary = std::move(other.temporary);
         other.temporary.clear();
         targetExisted = other.targetExisted;
         targetFacts = other.targetFacts;
+        content = std::move(other.content);
     }
     return *this;
 }
@@ -236,11 +454,8 @@ FileReplacement::~FileReplacement()
 void FileReplacement::abandon() noexcept
 {
     closeHandle(handle);
-    if (!temporary.empty())
-    {
-        native::remove(temporary);
-        temporary.clear();
-    }
+    removeFile(temporary);
+    content = std::string();
     failed = true;
 }
 
@@ -248,7 +463,20 @@ bool FileReplacement::write(const char* data, std::size_t size) noexcept
 {
     if (!isOpen() || failed)
         return false;
-    if (faultAt(FileStep::write))
+    if (way == Way::inPlace)
+    {
+        try
+        {
+            content.append(data, size);
+            return true;
+        }
+        catch (...)
+        {
+            abandon();
+            return false;
+        }
+    }
+    if (failsAt(FileStep::write))
     {
         // As a disk that fills up part-way: some bytes land, then the write fails.
         if (size > 1)
@@ -256,29 +484,109 @@ bool FileReplacement::write(const char* data, std::size_t size) noexcept
         abandon();
         return false;
     }
-    while (size > 0)
+    if (!writeAll(handle, data, size))
     {
-        const std::ptrdiff_t put = native::writeSome(handle, data, size);
-        if (put <= 0)
-        {
-            abandon();
-            return false;
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
+        abandon();
+        return false;
     }
     return true;
 }
 
+FileReplacement::InPlace FileReplacement::writeInPlace(std::string_view newContent) noexcept
+{
+    // The old content, to put back when a later step fails.
+    std::string old;
+    if (failsAt(FileStep::keep) || !readWhole(handle, old))
+        return InPlace::unchanged;
+
+    const auto putBack = [&]() noexcept {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (failsAt(FileStep::restore))
+                continue;
+            if (native::seekTo(handle, 0) && writeAll(handle, old.data(), old.size())
+                && native::truncate(handle, old.size()) && native::flush(handle, false))
+                return InPlace::unchanged;
+        }
+        return InPlace::torn;
+    };
+
+    // Room for the new content before any byte changes.
+    if (failsAt(FileStep::reserve) || !native::reserve(handle, newContent.size()))
+        return putBack();
+    bool written = false;
+    if (failsAt(FileStep::write))
+    {
+        // Part of the bytes land, as on a device that fails part-way.
+        if (native::seekTo(handle, 0) && newContent.size() > 1)
+            native::writeSome(handle, newContent.data(), newContent.size() / 2);
+    }
+    else
+    {
+        written = native::seekTo(handle, 0) && writeAll(handle, newContent.data(), newContent.size());
+    }
+    written = written && !failsAt(FileStep::truncate) && native::truncate(handle, newContent.size());
+    written = written && !failsAt(FileStep::flush) && native::flush(handle, false);
+    return written ? InPlace::written : putBack();
+}
+
+FileReplacement::InPlace FileReplacement::copyIntoHeldTarget() noexcept
+{
+    std::string newContent;
+    {
+        bool knownSize = false;
+        native::Handle reading = native::openForReading(temporary, knownSize);
+        const bool read = reading != native::noHandle && readWhole(reading, newContent);
+        closeHandle(reading);
+        if (!read)
+            return InPlace::unchanged;
+    }
+    handle = native::openInPlace(target, native::InPlace::update);
+    if (handle == native::noHandle)
+        return InPlace::unchanged;
+    const InPlace result = writeInPlace(newContent);
+    record(FileStep::close);
+    closeHandle(handle);
+    return result;
+}
+
 bool FileReplacement::commit() noexcept
 {
-    if (!isOpen() || failed || faultAt(FileStep::flush) || !native::flush(handle, inPlace))
+    if (!isOpen() || failed)
+    {
+        abandon();
+        return false;
+    }
+    switch (way)
+    {
+    case Way::asItIs:
+    {
+        const bool flushed = !failsAt(FileStep::flush) && native::flush(handle, true);
+        record(FileStep::close);
+        const bool closed = native::close(std::exchange(handle, native::noHandle));
+        failed = true;
+        return flushed && closed;
+    }
+    case Way::inPlace:
+    {
+        const bool written = writeInPlace(content) == InPlace::written;
+        // The bytes are on the device (or the old ones back): what the close
+        // answers changes neither.
+        record(FileStep::close);
+        abandon();
+        return written;
+    }
+    case Way::newFile:
+        break;
+    }
+
+    if (failsAt(FileStep::flush) || !native::flush(handle, false))
     {
         abandon();
         return false;
     }
     const native::Handle closing = std::exchange(handle, native::noHandle);
-    if (faultAt(FileStep::close))
+    if (failsAt(FileStep::close))
     {
         native::close(closing);
         abandon();
@@ -289,26 +597,44 @@ bool FileReplacement::commit() noexcept
         abandon();
         return false;
     }
-    if (inPlace)
-        return true;
-    if (faultAt(FileStep::replace))
-    {
-        abandon();
-        return false;
-    }
-    switch (native::replace(temporary, target, targetExisted, targetFacts))
+    native::Replaced replaced = native::Replaced::no;
+    if (failsAt(FileStep::replace))
+        replaced = native::Replaced::no;
+    else if (faultAt(FileStep::held))
+        replaced = targetExisted ? native::Replaced::held : native::Replaced::no;
+    else
+        replaced = native::replace(temporary, target, targetExisted, targetFacts);
+
+    bool done = false;
+    switch (replaced)
     {
     case native::Replaced::yes:
         temporary.clear();
-        return true;
-    case native::Replaced::copiedInPlace:
-        abandon();
-        return true;
+        done = true;
+        break;
+    case native::Replaced::held:
+        // Another program holds the target: it takes the new content in place.
+        // The new file goes only once the target holds that content or its old
+        // content again; otherwise it is the one whole copy of the new text.
+        switch (copyIntoHeldTarget())
+        {
+        case InPlace::written:
+            done = true;
+            break;
+        case InPlace::unchanged:
+            break;
+        case InPlace::torn:
+            temporary.clear();
+            break;
+        }
+        break;
     case native::Replaced::no:
         break;
     }
+    if (done)
+        removeOldLeftovers(target);
     abandon();
-    return false;
+    return done;
 }
 
 }  // namespace velmo_platform

@@ -3,15 +3,16 @@
 // elsewhere they are converted to UTF-8 (a surrogate pair becoming one
 // four-byte sequence). Files are shared with other processes while open.
 // platform/file-access.cpp holds what both platforms share (the order of the
-// steps, the new file's name, the test seam); platform/file-access-windows.cpp
-// and platform/file-access-posix.cpp hold the system calls, behind
-// platform/file-access-native.h. Nothing here throws.
+// steps, the new file's name, writing in place, the leftovers, the test seam);
+// platform/file-access-windows.cpp and platform/file-access-posix.cpp hold the
+// system calls, behind platform/file-access-native.h. Nothing here throws.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmo_platform
 {
@@ -26,11 +27,12 @@ inline constexpr Handle noHandle = -1;
 #if defined(_WIN32)
 // A name for the wide file API: UTF-16.
 using Name = std::u16string;
-// What a replacement gives back to the file it replaces: its attributes
-// (ReplaceFileW keeps the rest).
+// What the new file takes over from the file it replaces: its attributes and
+// its creation time (a FILETIME).
 struct TargetFacts
 {
     std::uint32_t attributes = 0;
+    std::uint64_t creationTime = 0;
 };
 #else
 // A name for the file system: UTF-8.
@@ -46,12 +48,21 @@ struct TargetFacts
 #endif
 }  // namespace native
 
+// What tells that a file changed: its size and its last modification time.
+struct FileStamp
+{
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 // One file open for reading; closed when destroyed.
 class ReadableFile
 {
 public:
     // Opens an existing file. Not open when the path is empty, holds U+0000,
-    // names a folder or a missing file, or access is refused.
+    // names a folder, a pipe, a socket or a missing file, or access is refused;
+    // opening never waits for a pipe's writer.
     static ReadableFile open(std::u16string_view path) noexcept;
 
     ReadableFile() = default;
@@ -63,13 +74,16 @@ public:
 
     bool isOpen() const { return handle != native::noHandle; }
     // True when the file has a size that tells how much a read will give (a
-    // regular file); false for devices, pipes and the like, which may never end.
+    // regular file); false for devices, which may never end.
     bool hasKnownSize() const { return knownSize; }
-    // The size in bytes as it stands now; 0 when it is not known.
-    std::uint64_t size() const noexcept;
+    // The size and modification time as they stand now, for a file with a
+    // known size; false when they cannot be told.
+    bool stamp(FileStamp& now) const noexcept;
     // Reads up to size bytes into buffer. Returns how many were read, 0 at the
     // end of the file, -1 when the read failed.
     std::ptrdiff_t read(char* buffer, std::size_t size) noexcept;
+    // Back to the first byte, for a file with a known size. False on failure.
+    bool rewind() noexcept;
 
 private:
     native::Handle handle = native::noHandle;
@@ -78,28 +92,38 @@ private:
 
 // The new content of one file, put in place whole by commit() or not at all.
 //
-// begin() makes a new file in the target's folder, under a name no user file
-// has (".velmo-save-<16 hex digits>.tmp", created exclusively, retried on a
-// clash). commit() flushes it to the device, closes it and puts it in place of
-// the target in one step (rename; ReplaceFileW, or MoveFileExW when there is no
-// old file). The target keeps its permission bits (POSIX) or attributes
-// (Windows); a symbolic link stays a link and the file it names takes the new
-// content. When no new file can be made in the folder (access refused) but the
-// target itself may be written, the target is emptied and written in place:
-// then a failure part-way leaves it partly written. The same on Windows when
-// another program holds the target open without sharing its deletion (so that
-// it cannot be replaced): the new file's content is copied into it in place.
+// begin() makes a new file in the target's folder, named after the target and
+// unlike any user file (".<name>.velmo-save-<16 hex digits>.tmp", the name
+// shortened when long; created exclusively, retried on a clash). commit()
+// flushes it to the device, closes it and renames it over the target in one
+// step. The new file takes over the target's permission bits and owner
+// (POSIX) or attributes and creation time (Windows); a symbolic link stays a
+// link and the file it names takes the new content. After a commit, the new
+// files of earlier saves of the same target that are more than an hour old
+// (left by a save that was killed) are removed.
 //
-// A target that exists but may not be written (read-only) is never replaced:
-// begin() gives a replacement that is not open. Any failure, and destruction
-// without a commit(), removes the new file and leaves the target byte for byte.
+// In place, when the target cannot be replaced but may be written (the folder
+// takes no new file; on Windows, another program holds the target open without
+// sharing its deletion): the target's old content is kept in memory, its new
+// length is reserved before any byte changes, then the new content is written
+// over it and the file cut to length. A failure at any of these steps puts the
+// old bytes back, so the target is as it was; only a crash during the writing
+// can leave it torn. The new file of a held target is removed only once the
+// target holds its content or its old content again.
+//
+// A device written (/dev/null, NUL) takes the bytes as they come; a pipe
+// without a reader is refused at once. A target that exists but may not be
+// written (read-only) is never replaced: begin() gives a replacement that is
+// not open. Any failure, and destruction without a commit(), removes the new
+// file and leaves the target byte for byte.
 class FileReplacement
 {
 public:
     // Any thread. Starts replacing the file at path (created when missing).
     // Not open when the path is empty or holds U+0000, names a folder, lies in
-    // a folder that does not exist, names a file that may not be written, or
-    // no new file can be made for another reason than access.
+    // a folder that does not exist, names a file that may not be written or a
+    // pipe that nothing reads, or no new file can be made for another reason
+    // than access.
     static FileReplacement begin(std::u16string_view path) noexcept;
 
     FileReplacement() = default;
@@ -110,22 +134,39 @@ public:
     ~FileReplacement();
 
     bool isOpen() const { return handle != native::noHandle; }
-    // True when the target is written in place (no new file could be made).
-    bool writesInPlace() const { return inPlace; }
     // Writes all size bytes. False when a write failed; the replacement is then
     // abandoned (nothing more is written, commit() fails).
     bool write(const char* data, std::size_t size) noexcept;
     // Flushes, closes and puts the new content in place. True only when every
-    // step succeeded; on false the target is as it was (except in place, see
-    // above) and no new file is left.
+    // step succeeded; on false the target is as it was and no new file is left
+    // (a device takes what was written before the failure).
     bool commit() noexcept;
 
 private:
+    enum class Way
+    {
+        newFile,   // a new file, renamed over the target
+        inPlace,   // the target written over, its old content kept to put back
+        asItIs,    // a device or pipe, or a link naming no file: written directly
+    };
+
+    // How writing in place ended.
+    enum class InPlace
+    {
+        written,    // the target holds the new content
+        unchanged,  // the target holds its old content (put back, or never changed)
+        torn,       // the old bytes could not be put back
+    };
+
     // Closes the new file and removes it; nothing more is written.
     void abandon() noexcept;
+    // Writes newContent over the open target in place; see above.
+    InPlace writeInPlace(std::string_view newContent) noexcept;
+    // A held target takes the new file's content in place.
+    InPlace copyIntoHeldTarget() noexcept;
 
     native::Handle handle = native::noHandle;
-    bool inPlace = false;
+    Way way = Way::newFile;
     bool failed = false;
     // The file whose place is taken (a link's target, resolved), and the new
     // file; the new file's name is empty once it is gone or in place.
@@ -134,24 +175,54 @@ private:
     // The target existed at begin(), and what it passes on.
     bool targetExisted = false;
     native::TargetFacts targetFacts;
+    // In place: the new content, kept until commit().
+    std::string content;
 };
 
-// A seam for tests: makes the next operation of this step fail once, as the
-// system would fail it: "create" is the making of the new file (refused for a
-// reason other than access, so nothing is written in place); "write" lands
-// part of its bytes first; "read" is ReadableFile::read. FileStep::none
-// disarms. One armed step per process (per module library on Windows, per
-// linked copy elsewhere); not thread-safe; tests only.
+// A seam for tests. failNextFileStep(step) makes the next operation of this
+// step fail once, as the system would fail it; failFileStep(step, operations)
+// makes the k-th next operation fail for each bit k - 1 set in operations
+// (0b10: the second, 0b101: the first and the third). Steps armed apart add
+// up; FileStep::none disarms all. One set of armed steps per process (per
+// module library on Windows, per linked copy elsewhere); not thread-safe;
+// tests only.
+//
+// Steps that can fail: "create" is the making of the new file, refused for a
+// reason other than access (nothing is written in place); "refuse" is the same
+// refused for access, as by a folder that takes no new file (the target is
+// then written in place); "write" lands part of its bytes first; "replace" is
+// the rename refused; "held" is the rename refused as for a target another
+// program holds (the target is then written in place from the new file);
+// "keep", "reserve", "truncate" and "restore" are the steps of writing in place
+// (reading the old content, reserving the new length, cutting to length,
+// putting the old bytes back); "read" is ReadableFile::read; "change" makes the
+// file look changed when its stamp is next taken.
 enum class FileStep
 {
     none,
     create,
+    refuse,
     write,
     flush,
     close,
     replace,
+    held,
+    keep,
+    reserve,
+    truncate,
+    restore,
+    remove,
     read,
+    change,
 };
 void failNextFileStep(FileStep step) noexcept;
+void failFileStep(FileStep step, std::uint32_t operations) noexcept;
+
+// The steps the saves since the last call took, in order, each run of the same
+// step (many writes) told once: create, write, flush, close, replace for a new
+// file; keep, reserve, write, truncate, flush, close for writing in place; a
+// restore where old bytes were put back; remove where a new file was removed.
+// At most 64 steps are kept.
+std::vector<FileStep> takeFileSteps();
 
 }  // namespace velmo_platform

@@ -77,6 +77,26 @@ void TextDecoder::finish(std::u16string& text)
     }
 }
 
+bool TextCounter::count(std::string_view bytes)
+{
+    if (ended)
+        return false;
+    if (const std::size_t end = bytes.find(static_cast<char>(endOfText)); end != std::string_view::npos)
+    {
+        bytes = bytes.substr(0, end);
+        ended = true;
+    }
+    // One unit per byte, but a CR LF pair is one.
+    counted += bytes.size();
+    for (std::size_t lf = bytes.find(static_cast<char>(lineFeed)); lf != std::string_view::npos;
+         lf = bytes.find(static_cast<char>(lineFeed), lf + 1))
+        if (lf > 0 ? bytes[lf - 1] == static_cast<char>(carriageReturn) : lastWasCarriageReturn)
+            --counted;
+    if (!bytes.empty())
+        lastWasCarriageReturn = bytes.back() == static_cast<char>(carriageReturn);
+    return !ended;
+}
+
 std::size_t encodeText(std::u16string_view text, char* out)
 {
     char* const begin = out;

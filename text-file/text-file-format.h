@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,22 @@ public:
 
 private:
     bool pendingCarriageReturn = false;
+    bool ended = false;
+};
+
+// Counts the characters the bytes of a file make, block by block, as
+// TextDecoder would append them, without keeping them.
+class TextCounter
+{
+public:
+    // Adds the characters of bytes, up to a 0x1A byte. Returns false once 0x1A
+    // has been met (nothing after it counts).
+    bool count(std::string_view bytes);
+    std::uint64_t units() const { return counted; }
+
+private:
+    std::uint64_t counted = 0;
+    bool lastWasCarriageReturn = false;
     bool ended = false;
 };
 

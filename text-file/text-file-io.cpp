@@ -12,40 +12,107 @@ namespace velmo_text_file
 {
 namespace
 {
+using velmo_platform::FileStamp;
+using velmo_platform::ReadableFile;
+
 // Bytes moved per read or write call.
 constexpr std::size_t blockBytes = 256 * 1024;
-}  // namespace
+// A file that changes while it is read is read again, this many times in all.
+constexpr int readingsAtMost = 3;
 
-std::optional<std::u16string> loadTextFile(std::u16string_view path, std::size_t maxUnits)
+// How one reading of a file ended.
+enum class Reading
 {
-    velmo_platform::ReadableFile file = velmo_platform::ReadableFile::open(path);
-    if (!file.isOpen())
-        return std::nullopt;
+    whole,    // text holds the file's text
+    changed,  // the file changed while it was read: text is not its text
+    refused,  // a read failed, or the text is longer than the limit
+};
 
-    std::u16string text;
-    if (file.hasKnownSize())
+// A file that turns out too long was refused, unless it changed meanwhile.
+Reading tooLong(const ReadableFile& file, const FileStamp& before)
+{
+    FileStamp now;
+    return file.stamp(now) && now == before ? Reading::refused : Reading::changed;
+}
+
+// Reads a file with a known size once, with its size and modification time
+// looked at before and after.
+Reading readOnce(ReadableFile& file, std::size_t maxUnits, char* buffer, std::u16string& text)
+{
+    FileStamp before;
+    if (!file.stamp(before))
+        return Reading::refused;
+    // Every unit of the text takes one byte of the file, or two for a line
+    // feed: a longer file cannot fit.
+    if (maxUnits < UINT64_MAX / 2 && before.size > 2 * std::uint64_t{maxUnits})
+        return Reading::refused;
+    std::uint64_t units = before.size;
+    if (before.size > maxUnits)
     {
-        // Every unit of the text takes one byte of the file, or two for a
-        // line feed: a longer file cannot fit.
-        const std::uint64_t size = file.size();
-        if (maxUnits < UINT64_MAX / 2 && size > 2 * std::uint64_t{maxUnits})
-            return std::nullopt;
-        // Room for the whole file (plus the decoder's one spare unit), so that
-        // the text grows without copying.
-        if (size > 0)
-            text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, maxUnits)) + 1);
+        // It may not fit: its units are counted before any is held.
+        TextCounter counter;
+        for (;;)
+        {
+            const std::ptrdiff_t got = file.read(buffer, blockBytes);
+            if (got < 0)
+                return Reading::refused;
+            if (got == 0 || !counter.count(std::string_view(buffer, static_cast<std::size_t>(got)))
+                || counter.units() > maxUnits)
+                break;
+        }
+        if (counter.units() > maxUnits)
+            return tooLong(file, before);
+        if (!file.rewind())
+            return Reading::refused;
+        units = counter.units();
     }
+    // Room for the whole text (plus the decoder's one spare unit), so that it
+    // grows without copying.
+    text.clear();
+    text.reserve(static_cast<std::size_t>(units) + 1);
 
-    const std::unique_ptr<char[]> buffer(new char[blockBytes]);
+    TextDecoder decoder;
+    std::uint64_t bytesRead = 0;
+    for (;;)
+    {
+        const std::ptrdiff_t got = file.read(buffer, blockBytes);
+        if (got < 0)
+            return Reading::refused;
+        if (got == 0)
+            break;
+        bytesRead += static_cast<std::uint64_t>(got);
+        const bool more = decoder.decode(std::string_view(buffer, static_cast<std::size_t>(got)), text);
+        if (text.size() > maxUnits)
+            return tooLong(file, before);
+        if (!more)
+            break;
+    }
+    decoder.finish(text);
+    if (text.size() > maxUnits)
+        return tooLong(file, before);
+    // Whole when nothing changed and the read met the end where the size said
+    // (or stopped at 0x1A before it).
+    FileStamp after;
+    if (!file.stamp(after))
+        return Reading::refused;
+    const bool whole = after == before && (decoder.endMarkSeen() ? bytesRead <= before.size : bytesRead == before.size);
+    return whole ? Reading::whole : Reading::changed;
+}
+
+// Reads a file without a known size (a device) to its end; refused once its
+// text passes the limit.
+std::optional<std::u16string> readStream(ReadableFile& file, std::size_t maxUnits, char* buffer)
+{
+    std::u16string text;
     TextDecoder decoder;
     for (;;)
     {
-        const std::ptrdiff_t got = file.read(buffer.get(), blockBytes);
+        const std::ptrdiff_t got = file.read(buffer, blockBytes);
         if (got < 0)
             return std::nullopt;
         if (got == 0)
             break;
-        const bool more = decoder.decode(std::string_view(buffer.get(), static_cast<std::size_t>(got)), text);
+        const bool more = decoder.decode(std::string_view(buffer, static_cast<std::size_t>(got)), text);
         if (text.size() > maxUnits)
             return std::nullopt;
         if (!more)
@@ -54,9 +121,34 @@ std::optional<std::u16string> loadTextFile(std::u16string_view path, std::size_t
     decoder.finish(text);
     if (text.size() > maxUnits)
         return std::nullopt;
-    if (decoder.endMarkSeen() && text.capacity() > 2 * text.size() + 1024)
-        text.shrink_to_fit();
     return text;
+}
+}  // namespace
+
+std::optional<std::u16string> loadTextFile(std::u16string_view path, std::size_t maxUnits)
+{
+    const std::unique_ptr<char[]> buffer(new char[blockBytes]);
+    std::u16string text;
+    for (int reading = 0; reading < readingsAtMost; ++reading)
+    {
+        ReadableFile file = ReadableFile::open(path);
+        if (!file.isOpen())
+            return std::nullopt;
+        if (!file.hasKnownSize())
+            return readStream(file, maxUnits, buffer.get());
+        switch (readOnce(file, maxUnits, buffer.get(), text))
+        {
+        case Reading::whole:
+            if (text.capacity() > 2 * text.size() + 1024)
+                text.shrink_to_fit();
+            return text;
+        case Reading::refused:
+            return std::nullopt;
+        case Reading::changed:
+            break;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::u16string> loadTextFile(std::string_view pathUtf8)

@@ -15,21 +15,28 @@ namespace velmo_text_file
 inline constexpr std::size_t maxLoadedUnits = 1073741823;
 
 // Reads the whole file at path, up to a 0x1A byte. nullopt, all or nothing,
-// when the file cannot be opened (missing, a folder, no access, the empty
-// path), when a read fails part-way, and when the text would be longer than
-// maxUnits code units: a file of more than 2 * maxUnits bytes is refused
-// before reading, one without a known size (a device, a pipe) once its text
-// passes maxUnits. May throw std::bad_alloc.
+// when the file cannot be opened (missing, a folder, a pipe or socket, no
+// access, the empty path), when a read fails part-way, when the file changes
+// while it is read (its size or modification time, or a read ending before
+// the size known at open) three readings in a row, and when the text would
+// be longer than maxUnits code units: a file of more than 2 * maxUnits bytes
+// is refused before reading, one of more than maxUnits bytes has its units
+// counted before any is held (a file that fits is read once), and one without
+// a known size (a device) is refused once its text passes maxUnits. May throw
+// std::bad_alloc.
 std::optional<std::u16string> loadTextFile(std::u16string_view path, std::size_t maxUnits = maxLoadedUnits);
 // The same with a UTF-8 path; a path that is not valid UTF-8 opens nothing.
+// Part of the file-loading interface, beside the wide form: the module's
+// design takes File Name in either form, and the fuzz target of file reading
+// drives loading through it.
 std::optional<std::u16string> loadTextFile(std::string_view pathUtf8);
 
 // Writes text into the file at path, replacing it whole (see
 // velmo_platform::FileReplacement); characters above U+00FF are written as
 // '?'. True only when every byte was written and the file is in place; on
-// false the old file is as it was and nothing new is left beside it (except
-// where the folder takes no new file and the file is written in place). May
-// throw std::bad_alloc, before anything is written.
+// false the old file is as it was and nothing new is left beside it (where
+// the file is written in place, its old bytes are put back). May throw
+// std::bad_alloc, before anything is written.
 bool saveTextFile(std::u16string_view path, std::u16string_view text);
 
 }  // namespace velmo_text_file

@@ -3,6 +3,7 @@
 #include "host/library-loader.h"
 #include "velmo-host/module-description.h"
 #include "velmo-host/module-session.h"
+#include "velmo-host/pin-value.h"
 #include "velmo-host/script-event.h"
 #include "velmo-host/streaming-gui-host.h"
 #include "velmo-host/text-concat.h"
@@ -24,47 +25,56 @@ const char* const helpText =
     R"(Usage:
   velmo-host LIBRARY                     list the library's modules and pins, and
                                          check that each can be created, bound and released
-  velmo-host LIBRARY MODULE-ID [SCRIPT]  create the module and play a script of host
+  velmo-host LIBRARY MODULE [SCRIPT]     create the module and play a script of host
                                          events from SCRIPT (standard input without
                                          it, or with -)
-  velmo-host --help | --version
+  velmo-host --help (or /?) | --version
 
 LIBRARY is a module library (.sem); its description LIBRARY-without-.sem.json
-must lie beside it.
+must lie beside it. MODULE is a module's id ("Velmo-Texts to List") or the
+name its description gives it ("Texts to List").
 
 Script lines (UTF-8; blank lines are skipped; # outside quotes starts a comment):
   set PIN VALUE           set the pin to a value of its described type:
-                          text "a, b" (escapes \" \\ \n \r \t \uXXXX), bool true|false,
+                          text "a, b" (escapes \" \\ \n \r \t \uXXXX) or 'C:\a.txt'
+                          (as it stands, no escapes), bool true|false,
                           int 42, float 0.5 (also -1e3, inf, nan)
   raw PIN [HEX BYTES]     set the pin to exactly these bytes, e.g. raw 1 61 00 62
   raw PIN size=N [HEX]    the same with the size N passed (negative, or at most
                           the number of bytes)
   notify PIN              notify the pin (the module reacts)
   run MS                  let the message loop run for MS milliseconds (timer ticks)
-  dialog "PATH" [later]   the next file dialogs choose PATH, at once or on complete
+  dialog 'PATH' [later]   the next file dialogs choose PATH, at once or on complete
   dialog cancel [later]   the next file dialogs are cancelled, at once or on complete
   complete                the dialogs waiting to complete do so now
-  locate "NAME" "TYPE" "PATH"   the host's locateFile(NAME, TYPE) answers PATH
-Paths in dialog and locate lines are taken as they stand: "C:\temp\notes.txt"
-is that path. Before any dialog line, file dialogs are cancelled (with a note).
+  locate 'NAME' 'TYPE' 'PATH'   the host's locateFile(NAME, TYPE) answers PATH
+Texts in dialog and locate lines are taken as they stand between single or
+double quotes: 'C:\temp\notes.txt' is that path. Before any dialog line, file
+dialogs are cancelled (with a note).
 
-A script file, or piped input, is checked whole before the first event plays.
-From a terminal, each line plays as it is typed, until end of input (Ctrl-D;
-Ctrl-Z then Enter on Windows; Ctrl-D then Enter for the Windows build under
-Wine); a bad line there is reported and skipped.
+A script file, or piped input, of up to 256 MiB is checked whole before the
+first event plays. From a terminal, each line plays as it is typed, until end
+of input (Ctrl-D; Ctrl-Z then Enter on Windows; Ctrl-D then Enter for the
+Windows build under Wine); a bad line there is reported and skipped.
 
 Output: one line for every value the module sends, as it arrives, decoded by
 the pin's type,
   pin 0 List: "a, b"
-and lines for the file dialogs it opens and the files it asks the host to
-locate. Warnings and notes go to standard error and leave the exit code alone:
-set or notify on a pin the description lacks, set on a pin that only sends,
-a module refusing a value on a described pin, a dialog still waiting at the end.
+  pin 1 File Name: 'C:\texts\notes.txt'
+(a text with a backslash and nothing to escape between single quotes, so that
+it can be pasted into a script), and lines for the file dialogs it opens and
+the files it asks the host to locate. Warnings and notes go to standard error
+and leave the exit code alone: set or notify on a pin the description lacks,
+set on a pin that only sends, a module refusing a value on a described pin, a
+double-quoted text like "C:\texts\notes.txt" whose escapes made control
+characters, a save dialog's file the module did not confirm with Saved, a
+dialog still waiting at the end.
 
 Exit codes: 0 done; 1 bad command line; 2 library missing, unreadable, not
 loadable, not a module library or without a valid description; 3 unknown
-module; 4 unreadable script or bad script line (reported with its line
-number); 5 a module could not be created, bound or released, or out of memory.
+module; 4 unreadable or too long script, or bad script line (reported with its
+line number); 5 a module could not be created, bound or released, or out of
+memory.
 )";
 
 namespace
@@ -79,7 +89,7 @@ std::string padded(std::string text, size_t width)
 class Command
 {
 public:
-    explicit Command(Console& console) : console(console) {}
+    Command(Console& console, size_t scriptLimit) : console(console), scriptLimit(scriptLimit) {}
 
     int run(const std::vector<std::string>& args);
 
@@ -91,19 +101,27 @@ private:
         gmpi::IMpFactory2* factory = nullptr;
     };
 
-    void error(const std::string& message) { console.err(concat("velmo-host: ", message, "\n")); }
+    // Whatever the message echoes, no control character reaches the terminal.
+    void error(const std::string& message) { console.err(concat("velmo-host: ", printableText(message), "\n")); }
+    void tooLong(const std::string& name)
+    {
+        error(concat(name, " holds more than ", std::to_string(scriptLimit), " bytes, the most a script may hold"));
+    }
     std::optional<OpenedLibrary> openLibrary(const std::string& givenPath);
     int listModules(const std::string& path);
     int playScript(const std::string& path, const std::string& moduleId, const std::string& scriptPath);
-    std::optional<std::vector<std::string>> scriptLines(const std::string& scriptPath, const std::string& scriptName);
+    std::optional<std::string> scriptText(const std::string& scriptPath, const std::string& scriptName);
+    bool readEvents(std::string_view script, bool playing);
     void play(const ScriptEvent& event, int line);
     int interactive(const ModuleDescription& module, const std::string& scriptName);
 
     Console& console;
+    const size_t scriptLimit;
     // The session being played.
     const ModuleDescription* module = nullptr;
     gmpi::IMpUserInterface2B* ui = nullptr;
     StreamingGuiHost* host = nullptr;
+    size_t settledDialogs = 0;  // the dialogs before it have completed
     std::string scriptName;
 };
 
@@ -195,21 +213,28 @@ int Command::listModules(const std::string& path)
     return allGood ? exitOk : exitModuleFailed;
 }
 
-// The script's lines, a UTF-8 byte-order mark skipped; nullopt after
-// reporting a script that cannot be read or is UTF-16.
-std::optional<std::vector<std::string>> Command::scriptLines(const std::string& scriptPath,
-                                                             const std::string& name)
+// The whole script; nullopt after reporting a script that cannot be read, is
+// too long or is UTF-16.
+std::optional<std::string> Command::scriptText(const std::string& scriptPath, const std::string& name)
 {
     std::string script;
     if (scriptPath.empty() || scriptPath == "-")
     {
-        for (std::string line; console.readLine(line);)
+        // Counting a line break for each line, the last one too.
+        for (std::string line; console.readLine(line, scriptLimit - script.size());)
+        {
+            if (line.size() + 1 > scriptLimit - script.size())
+            {
+                tooLong(name);
+                return std::nullopt;
+            }
             script.append(line).push_back('\n');
+        }
     }
     else
     {
         std::string reason;
-        std::optional<std::string> text = readWholeFile(scriptPath, &reason);
+        std::optional<std::string> text = readWholeFile(scriptPath, &reason, scriptLimit);
         if (!text)
         {
             error(concat("cannot read script ", scriptPath, ": ", reason));
@@ -222,17 +247,39 @@ std::optional<std::vector<std::string>> Command::scriptLines(const std::string& 
         error(concat(name, " is ", encoding, "; scripts are UTF-8"));
         return std::nullopt;
     }
+    return script;
+}
+
+// Reads the script's events, a UTF-8 byte-order mark skipped: to check them
+// (false after reporting the first bad line), or to play them once checked.
+// Nothing is kept per line, so a script of many short lines takes no more
+// memory than its text.
+bool Command::readEvents(std::string_view script, bool playing)
+{
     const std::string_view text = withoutByteOrderMark(script);
-    std::vector<std::string> lines;
+    int number = 0;
     for (size_t start = 0; start < text.size();)
     {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
             end = text.size();
-        lines.emplace_back(text.substr(start, end - start));
+        ++number;
+        std::string problem;
+        const std::optional<ScriptEvent> event = parseScriptLine(text.substr(start, end - start), *module, problem);
         start = end + 1;
+        if (event && playing)
+        {
+            play(*event, number);
+            if (host->outOfMemory)
+                return true;
+        }
+        else if (!event && !problem.empty())
+        {
+            error(concat(scriptName, ":", std::to_string(number), ": ", problem));
+            return false;
+        }
     }
-    return lines;
+    return true;
 }
 
 // Plays one event, with the warnings it earns.
@@ -244,8 +291,30 @@ void Command::play(const ScriptEvent& event, int line)
     const std::string warning = scriptEventWarning(event, *module);
     if (!warning.empty())
         error(where + warning);
+    if (!event.warning.empty())
+        error(where + event.warning);
+    // Which dialogs had completed before the event (those before settledDialogs
+    // all had), and the Saved pulses so far.
+    const auto& dialogs = host->dialogs.created;
+    while (settledDialogs < dialogs.size() && dialogs[settledDialogs]->completed)
+        ++settledDialogs;
+    std::vector<bool> completedBefore;
+    for (size_t i = settledDialogs; i < dialogs.size(); ++i)
+        completedBefore.push_back(dialogs[i]->completed);
+    const int pulses = host->savedPulses;
     const int32_t answer = playEvent(ui, event, host->dialogs, host->locateAnswers);
     host->reportDialogs();
+    // A save dialog that chose a file during this event (at once, or as a
+    // later completion) is confirmed by a Saved pulse within the same event.
+    for (size_t i = settledDialogs; i < dialogs.size() && host->savedPulses == pulses; ++i)
+    {
+        const ScriptedFileDialog& dialog = *dialogs[i];
+        const size_t known = i - settledDialogs;
+        const bool completedNow = dialog.completed && (known >= completedBefore.size() || !completedBefore[known]);
+        if (dialog.dialogType == 1 && completedNow && dialog.result == gmpi::ResultOk && !dialog.chosenPath.empty())
+            error(concat(scriptName, ":", std::to_string(line), ": note: ", quotedUtf8(dialog.chosenPath),
+                         " was not saved: the module reported no Saved"));
+    }
     // An item of a list module (a repeating pin) answers ResultFail although
     // it took the value: its answer says nothing.
     const PinDescription* pin = module->findPin(event.pinId);
@@ -266,7 +335,7 @@ int Command::playScript(const std::string& path, const std::string& moduleId, co
     {
         std::string known;
         for (const ModuleDescription& m : opened->description.modules)
-            known += concat(known.empty() ? "\"" : ", \"", m.id, "\"");
+            known += concat(known.empty() ? "\"" : ", \"", m.id, "\" (", m.name, ")");
         error(concat("unknown module \"", moduleId, "\" in ", path, " (it offers ", known, ")"));
         return exitUnknownModule;
     }
@@ -276,24 +345,13 @@ int Command::playScript(const std::string& path, const std::string& moduleId, co
 
     // A script from a file or a pipe is checked whole before the module sees
     // its first event.
-    std::vector<std::pair<int, ScriptEvent>> events;
+    std::string script;
     if (!typed)
     {
-        std::optional<std::vector<std::string>> lines = scriptLines(scriptPath, scriptName);
-        if (!lines)
+        std::optional<std::string> text = scriptText(scriptPath, scriptName);
+        if (!text || !readEvents(*text, false))
             return exitBadScript;
-        for (size_t i = 0; i < lines->size(); ++i)
-        {
-            std::string problem;
-            std::optional<ScriptEvent> event = parseScriptLine((*lines)[i], *module, problem);
-            if (event)
-                events.emplace_back(static_cast<int>(i + 1), std::move(*event));
-            else if (!problem.empty())
-            {
-                error(concat(scriptName, ":", std::to_string(i + 1), ": ", problem));
-                return exitBadScript;
-            }
-        }
+        script = std::move(*text);
     }
 
     StreamingGuiHost streaming(
@@ -314,12 +372,7 @@ int Command::playScript(const std::string& path, const std::string& moduleId, co
     }
     else
     {
-        for (const auto& [line, event] : events)
-        {
-            play(event, line);
-            if (streaming.outOfMemory)
-                break;
-        }
+        readEvents(script, true);
     }
     const int waiting = streaming.waitingDialogs();
     if (waiting > 0 && !streaming.outOfMemory)
@@ -350,17 +403,17 @@ int Command::playScript(const std::string& path, const std::string& moduleId, co
 // the exit code then says so.
 int Command::interactive(const ModuleDescription& described, const std::string& name)
 {
-    console.err("velmo-host: reading events from the terminal, one a line, until end of input "
-#if defined(_WIN32)
-                "(Ctrl-Z then Enter)\n"
-#else
-                "(Ctrl-D)\n"
-#endif
-    );
+    error(concat("reading events from the terminal, one a line, until end of input (", console.endOfInputKeys(),
+                 ")"));
     int code = exitOk;
     std::string line;
-    for (int number = 1; console.readLine(line); ++number)
+    for (int number = 1; console.readLine(line, scriptLimit); ++number)
     {
+        if (line.size() + 1 > scriptLimit)
+        {
+            tooLong(concat(name, ":", std::to_string(number)));
+            return exitBadScript;
+        }
         std::string_view text = line;
         if (number == 1)
             text = withoutByteOrderMark(text);
@@ -386,7 +439,7 @@ int Command::run(const std::vector<std::string>& args)
         console.err(helpText);
         return exitUsage;
     }
-    if (args[0] == "--help" || args[0] == "-h")
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "/?")
     {
         std::string_view text = helpText;
         while (!text.empty())
@@ -416,11 +469,11 @@ int Command::run(const std::vector<std::string>& args)
 }
 }  // namespace
 
-int runCommand(const std::vector<std::string>& args, Console& console) noexcept
+int runCommand(const std::vector<std::string>& args, Console& console, size_t scriptLimit) noexcept
 {
     try
     {
-        Command command(console);
+        Command command(console, scriptLimit);
         return command.run(args);
     }
     catch (const std::bad_alloc&)

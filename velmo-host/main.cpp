@@ -4,14 +4,16 @@
 #include "boundary/utf8.h"
 #include "velmo-host/command.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
 #include <shellapi.h>
-#include <io.h>
 #else
 #include <unistd.h>
 #endif
@@ -49,16 +51,31 @@ public:
     bool inputIsTerminal() override
     {
 #if defined(_WIN32)
-        return consoleOf(STD_INPUT_HANDLE) != nullptr || _isatty(_fileno(stdin)) != 0;
+        // Only a console: NUL (and /dev/null under Wine) is a character
+        // device too, which _isatty would take for a terminal.
+        return consoleIn != nullptr;
 #else
         return isatty(STDIN_FILENO) != 0;
 #endif
     }
-    bool readLine(std::string& line) override
+    std::string endOfInputKeys() override
+    {
+#if defined(_WIN32)
+        // The console Wine makes of a Unix terminal drops Ctrl-Z and hands
+        // Ctrl-D on once Enter is pressed.
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr)
+            return "Ctrl-D then Enter";
+        return "Ctrl-Z then Enter";
+#else
+        return "Ctrl-D";
+#endif
+    }
+    bool readLine(std::string& line, size_t maxBytes) override
     {
         line.clear();
 #if defined(_WIN32)
-        if (HANDLE input = consoleOf(STD_INPUT_HANDLE))
+        if (HANDLE input = consoleIn)
         {
             // A line typed on the console, up to its Enter; Ctrl-Z at the
             // start of a line ends the input. So does Ctrl-D: a console that
@@ -79,26 +96,76 @@ public:
             while (!typed.empty() && (typed.back() == L'\n' || typed.back() == L'\r'))
                 typed.pop_back();
             line = wideToUtf8(typed);
+            line.resize(std::min(line.size(), maxBytes));
             return true;
         }
 #endif
-        int c;
         bool any = false;
-        while ((c = std::fgetc(stdin)) != EOF)
+        for (;;)
         {
+            if (begin == end && !refill())
+                return any;
             any = true;
-            if (c == '\n')
+            const char* from = block + begin;
+            const size_t room = maxBytes - line.size();
+            const size_t available = end - begin;
+            const auto* newline = static_cast<const char*>(std::memchr(from, '\n', std::min(available, room + 1)));
+            if (newline != nullptr && static_cast<size_t>(newline - from) <= room)
+            {
+                line.append(from, static_cast<size_t>(newline - from));
+                begin += static_cast<size_t>(newline - from) + 1;
                 return true;
-            line.push_back(static_cast<char>(c));
+            }
+            const size_t taken = std::min(available, room);
+            line.append(from, taken);
+            begin += taken;
+            if (line.size() == maxBytes)
+                return true;  // the rest of the line stays unread
         }
-        return any;
     }
 
 private:
-    static void write(FILE* stream, std::string_view text)
+    // Reads what standard input has (at most a block, at least a byte unless
+    // it ended) into block, as bytes: a CR before a line feed stays, as in
+    // a script file, and the script reader takes it for a blank. A whole
+    // block at a time keeps a long piped script fast, also under Wine.
+    bool refill()
+    {
+        begin = 0;
+        end = 0;
+        for (;;)
+        {
+#if defined(_WIN32)
+            DWORD count = 0;
+            if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), block, sizeof block, &count, nullptr))
+                return false;  // a pipe whose writer closed it ends so
+#else
+            const ssize_t count = ::read(STDIN_FILENO, block, sizeof block);
+            if (count < 0 && errno == EINTR)
+                continue;
+#endif
+            if (count <= 0)
+                return false;
+            end = static_cast<size_t>(count);
+            return true;
+        }
+    }
+
+    char block[65536];
+    size_t begin = 0;
+    size_t end = 0;
+#if defined(_WIN32)
+    // The consoles behind the standard handles, asked once: each asking
+    // costs a call to the Wine server under Wine.
+    const HANDLE consoleIn = consoleOf(STD_INPUT_HANDLE);
+    const HANDLE consoleOut = consoleOf(STD_OUTPUT_HANDLE);
+    const HANDLE consoleErr = consoleOf(STD_ERROR_HANDLE);
+#endif
+
+    void write(FILE* stream, std::string_view text)
     {
 #if defined(_WIN32)
-        if (HANDLE console = consoleOf(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE))
+        if (HANDLE console = stream == stdout ? consoleOut : consoleErr)
         {
             std::fflush(stream);
             const std::wstring units = utf8ToWide(text);

@@ -76,12 +76,18 @@ std::u16string ModuleDescription::id16() const
     return std::u16string(id.begin(), id.end());
 }
 
-const ModuleDescription* LibraryDescription::findModule(std::string_view id) const
+const ModuleDescription* LibraryDescription::findModule(std::string_view idOrName) const
 {
+    const ModuleDescription* named = nullptr;
+    int sameName = 0;
     for (const ModuleDescription& module : modules)
-        if (module.id == id)
+    {
+        if (module.id == idOrName)
             return &module;
-    return nullptr;
+        if (module.name == idOrName && sameName++ == 0)
+            named = &module;
+    }
+    return sameName == 1 ? named : nullptr;
 }
 
 namespace
@@ -249,7 +255,7 @@ std::optional<LibraryDescription> parseLibraryDescription(std::string_view text,
     }
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, std::string* reason)
+std::optional<std::string> readWholeFile(const std::string& path, std::string* reason, size_t maxBytes)
 {
     auto fail = [&](const std::string& why) -> std::optional<std::string> {
         if (reason != nullptr)
@@ -265,7 +271,16 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string* r
     std::ifstream file(name, std::ios::binary);
     if (!file)
         return fail(errno != 0 ? std::generic_category().message(errno) : "it cannot be opened");
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string content;
+    char block[65536];
+    while (file)
+    {
+        file.read(block, sizeof block);
+        const auto count = static_cast<size_t>(file.gcount());
+        if (count > maxBytes - content.size())
+            return fail(concat("it holds more than ", std::to_string(maxBytes), " bytes"));
+        content.append(block, count);
+    }
     if (file.bad())
         return fail("it cannot be read");
     return content;

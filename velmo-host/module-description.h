@@ -59,7 +59,10 @@ struct LibraryDescription
     std::string version;
     std::vector<ModuleDescription> modules;
 
-    const ModuleDescription* findModule(std::string_view id) const;
+    // The module with this id, else the one module with this name (as a host
+    // shows it: "Texts to List"); null when there is none or the name is
+    // shared.
+    const ModuleDescription* findModule(std::string_view idOrName) const;
 };
 
 // Reads and checks a description (UTF-8, a byte-order mark skipped): known
@@ -74,10 +77,12 @@ std::optional<LibraryDescription> loadLibraryDescription(const std::string& path
 // extension replaced by .json.
 std::string descriptionPathFor(const std::string& libraryPath);
 
-// The whole of a file (path in UTF-8); nullopt when it cannot be read, with
-// the system's reason in *reason when given ("it is a folder", "No such file
-// or directory", ...).
-std::optional<std::string> readWholeFile(const std::string& path, std::string* reason = nullptr);
+// The whole of a file (path in UTF-8); nullopt when it cannot be read or holds
+// more than maxBytes bytes, with the system's reason in *reason when given
+// ("it is a folder", "No such file or directory", ...). Reads no more than
+// maxBytes + 1 bytes, also from a pipe that never ends.
+std::optional<std::string> readWholeFile(const std::string& path, std::string* reason = nullptr,
+                                         size_t maxBytes = SIZE_MAX);
 
 // The text without a UTF-8 byte-order mark at its start.
 std::string_view withoutByteOrderMark(std::string_view text);

@@ -78,32 +78,29 @@ int32_t playEvent(gmpi::IMpUserInterface2B* module, const ScriptEvent& event, Sc
     return gmpi::ResultOk;
 }
 
-namespace
-{
-std::string text(const std::string& utf8)
+std::string quotedUtf8(const std::string& utf8)
 {
     if (const std::optional<std::u16string> decoded = gmpi::tryUtf8ToUtf16(utf8))
         return quoteText(*decoded);
     return concat(quoteText(std::u16string(utf8.begin(), utf8.end())), " (not UTF-8)");
 }
-}  // namespace
 
 std::string dialogLine(const ScriptedFileDialog& dialog, size_t number)
 {
     std::string line = concat("dialog ", std::to_string(number), dialog.dialogType == 1 ? " save" : " open",
-                              ": file ", text(dialog.initialFileName), ", folder ", text(dialog.initialFolder),
-                              ", types");
+                              ": file ", quotedUtf8(dialog.initialFileName), ", folder ",
+                              quotedUtf8(dialog.initialFolder), ", types");
     if (dialog.extensions.empty())
         line += " (none)";
     for (const auto& [extension, what] : dialog.extensions)
-        line += concat(" ", text(extension), "=", text(what));
+        line += concat(" ", quotedUtf8(extension), "=", quotedUtf8(what));
     line += dialog.completeInsideShow ? "" : " (completes later)";
     return line;
 }
 
 std::string locateLine(const std::string& fileName, const std::string& fileType)
 {
-    return concat("locate ", text(fileName), " ", text(fileType));
+    return concat("locate ", quotedUtf8(fileName), " ", quotedUtf8(fileType));
 }
 
 std::string sentLine(const ModuleDescription& description, int32_t pinId, const uint8_t* data, int32_t size,

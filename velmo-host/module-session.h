@@ -33,6 +33,10 @@ gmpi::IMpUserInterface2B* createBoundModule(gmpi::IMpFactory2& factory, const Mo
 int32_t playEvent(gmpi::IMpUserInterface2B* module, const ScriptEvent& event, ScriptedFileDialogHost& dialogs,
                   std::map<std::pair<std::string, std::string>, std::string>& locateAnswers);
 
+// A UTF-8 text (a path, a file type) as velmo-host prints texts (quoteText),
+// or its bytes with a note when it is not UTF-8.
+std::string quotedUtf8(const std::string& utf8);
+
 // The lines velmo-host prints: a dialog the module opened (number from 1),
 // a file it asked the host to locate, a value it sent.
 std::string dialogLine(const ScriptedFileDialog& dialog, size_t number);

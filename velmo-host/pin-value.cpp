@@ -1,6 +1,7 @@
 #include "velmo-host/pin-value.h"
 
 #include "boundary/utf8.h"
+#include "velmo-host/text-concat.h"
 
 #include <charconv>
 #include <cmath>
@@ -45,13 +46,30 @@ std::string formatFloat(float value)
 
 std::optional<std::u16string> parseQuotedText(std::string_view text, size_t& pos, std::string& error)
 {
-    if (pos >= text.size() || text[pos] != '"')
+    if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
     {
         error = "expected a quoted text";
         return std::nullopt;
     }
     std::u16string out;
     size_t i = pos + 1;
+    if (text[pos] == '\'')
+    {
+        const size_t close = text.find('\'', i);
+        if (close == std::string_view::npos)
+        {
+            error = "unterminated text (missing closing quote ')";
+            return std::nullopt;
+        }
+        std::optional<std::u16string> literal = gmpi::tryUtf8ToUtf16(text.substr(i, close - i));
+        if (!literal)
+        {
+            error = "text is not valid UTF-8";
+            return std::nullopt;
+        }
+        pos = close + 1;
+        return literal;
+    }
     while (true)
     {
         if (i >= text.size())
@@ -95,7 +113,8 @@ std::optional<std::u16string> parseQuotedText(std::string_view text, size_t& pos
                 break;
             }
             default:
-                error = std::string("unknown escape \\") + e;
+                error = concat("unknown escape \\", printableText(std::string_view(&e, 1)),
+                               " (a text between single quotes has no escapes)");
                 return std::nullopt;
             }
             continue;
@@ -110,8 +129,40 @@ std::optional<std::u16string> parseQuotedText(std::string_view text, size_t& pos
     }
 }
 
+namespace
+{
+bool needsEscape(char16_t unit)
+{
+    return unit < 0x20 || (unit >= 0x7F && unit < 0xA0) || gmpi::isSurrogate(unit);
+}
+
+// Whether the text reads back the same between single quotes and is better
+// shown so: it holds a backslash, no single quote and nothing to escape (a
+// surrogate pair is fine, a lone surrogate is not).
+bool literalForm(std::u16string_view text)
+{
+    if (text.find(u'\\') == std::u16string_view::npos || text.find(u'\'') != std::u16string_view::npos)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (gmpi::isHighSurrogate(text[i]) && i + 1 < text.size() && gmpi::isLowSurrogate(text[i + 1]))
+            ++i;
+        else if (needsEscape(text[i]))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
 std::string quoteText(std::u16string_view text)
 {
+    if (literalForm(text))
+    {
+        std::string out = "'";
+        out += gmpi::utf16ToUtf8JoiningPairs(text);
+        out += "'";
+        return out;
+    }
     std::string out = "\"";
     for (size_t i = 0; i < text.size(); ++i)
     {
@@ -145,6 +196,81 @@ std::string quoteText(std::u16string_view text)
     }
     out += "\"";
     return out;
+}
+
+std::string windowsPathWarning(std::string_view literal)
+{
+    if (literal.size() < 2 || literal.front() != '"' || literal.back() != '"')
+        return {};
+    const std::string_view inside = literal.substr(1, literal.size() - 2);
+    const bool drive = inside.size() >= 3 && ((inside[0] | 0x20) >= 'a' && (inside[0] | 0x20) <= 'z') &&
+                       inside[1] == ':' && inside[2] == '\\';
+    const bool pathStart = drive || inside.substr(0, 2) == "\\\\" || inside.substr(0, 2) == ".\\" ||
+                           inside.substr(0, 3) == "..\\";
+    if (!pathStart || inside.find('\'') != std::string_view::npos)
+        return {};
+    std::string controls;
+    for (size_t i = 0; i + 1 < inside.size(); ++i)
+    {
+        if (inside[i] != '\\')
+            continue;
+        const char escaped = inside[++i];
+        if (escaped == 't' || escaped == 'n' || escaped == 'r')
+            controls += concat(controls.empty() ? "" : " ", "\\", std::string_view(&escaped, 1));
+    }
+    if (controls.empty())
+        return {};
+    return concat("the text ", printableText(literal), " reads ", controls,
+                  " as control characters; a Windows path is written between single quotes, as it stands: '",
+                  printableText(inside), "'");
+}
+
+std::string printableText(std::string_view utf8)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();)
+    {
+        const size_t start = i;
+        const std::optional<uint32_t> character = gmpi::readUtf8(utf8, i);
+        if (!character)
+        {
+            const auto byte = static_cast<unsigned char>(utf8[i++]);
+            out += "\\x";
+            out.push_back(digits[byte >> 4]);
+            out.push_back(digits[byte & 0xF]);
+        }
+        else if (*character == '\n')
+            out += "\\n";
+        else if (*character == '\r')
+            out += "\\r";
+        else if (*character == '\t')
+            out += "\\t";
+        else if (*character < 0x20 || (*character >= 0x7F && *character < 0xA0))
+            appendEscape(out, *character);
+        else
+            out.append(utf8.substr(start, i - start));
+    }
+    return out;
+}
+
+std::string shownWord(std::string_view utf8)
+{
+    constexpr size_t shownCharacters = 80;
+    // Characters counted by their first bytes (not 10xxxxxx).
+    size_t characters = 0;
+    size_t cut = utf8.size();
+    for (size_t i = 0; i < utf8.size(); ++i)
+    {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
+            continue;
+        if (characters++ == shownCharacters)
+            cut = i;
+    }
+    if (characters <= shownCharacters)
+        return concat("'", printableText(utf8), "'");
+    return concat("'", printableText(utf8.substr(0, cut)), "...' (", std::to_string(characters), " characters)");
 }
 
 std::optional<std::vector<uint8_t>> encodePinValue(PinType type, std::string_view text, std::string& error)

@@ -13,15 +13,34 @@
 namespace velmo_host
 {
 
-// A quoted text literal: "..." with the escapes \" \\ \n \r \t and \uXXXX (one
-// UTF-16 code unit, lone surrogates allowed); other characters are UTF-8.
-// Reads from text[pos] (which must be '"') and advances pos past the closing
-// quote. nullopt, with error set, for a malformed literal.
+// A quoted text literal, UTF-8: "..." with the escapes \" \\ \n \r \t and
+// \uXXXX (one UTF-16 code unit, lone surrogates allowed), or '...' taken as it
+// stands up to the next single quote, backslashes included (no escapes, so it
+// holds no single quote). Reads from text[pos] (a quote) and advances pos past
+// the closing quote. nullopt, with error set, for a malformed literal.
 std::optional<std::u16string> parseQuotedText(std::string_view text, size_t& pos, std::string& error);
 
-// The text quoted so that parseQuotedText reads it back: printable characters
-// as UTF-8 (surrogate pairs joined), the rest escaped.
+// The text quoted so that parseQuotedText reads it back: between single
+// quotes when it holds a backslash and needs no escape (no control character,
+// lone surrogate or single quote), so that a path reads as typed; otherwise
+// between double quotes, printable characters as UTF-8 (surrogate pairs
+// joined) and the rest escaped.
 std::string quoteText(std::u16string_view text);
+
+// For a double-quoted literal that starts like a Windows path (C:\, \\,
+// .\ or ..\) and whose \t, \n or \r escapes made control characters of its
+// backslashes: a warning that shows the single-quoted form. Empty otherwise.
+std::string windowsPathWarning(std::string_view literal);
+
+// The text as it may be shown in a message: control characters, C1 controls
+// and bytes that are not UTF-8 escaped (\n, \u001B, \xFF), so that nothing
+// reaches a terminal as a command.
+std::string printableText(std::string_view utf8);
+
+// A word of the input as a message shows it: printableText between single
+// quotes, and a word of more than 80 characters cut after its first 80 with its
+// length added: 'abc...' (1000 characters).
+std::string shownWord(std::string_view utf8);
 
 // A value of the type in text form, encoded as the host sends it: text as a
 // quoted literal, bool as true / false, int as a decimal 32-bit integer, float

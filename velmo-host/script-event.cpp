@@ -55,17 +55,19 @@ public:
             --end;
         return line.substr(start, end - start);
     }
-    // A value as encodePinValue reads it: a quoted text with its escapes
-    // (a '#' inside it is text), or a word.
+    // A value as encodePinValue reads it: a double-quoted text with its
+    // escapes or a single-quoted one without (a '#' inside either is text),
+    // or a word.
     std::string_view value()
     {
         skipSpace();
-        if (pos >= line.size() || line[pos] != '"')
+        if (!nextIsQuote())
             return rest();
+        const char quote = line[pos];
         const size_t start = pos;
         size_t i = pos + 1;
-        while (i < line.size() && line[i] != '"')
-            i += line[i] == '\\' ? 2 : 1;
+        while (i < line.size() && line[i] != quote)
+            i += quote == '"' && line[i] == '\\' ? 2 : 1;
         pos = std::min(i + 1, line.size());
         return line.substr(start, pos - start);
     }
@@ -77,18 +79,24 @@ public:
     bool nextIsQuote()
     {
         skipSpace();
-        return pos < line.size() && line[pos] == '"';
+        return pos < line.size() && (line[pos] == '"' || line[pos] == '\'');
     }
-    // A quoted text taken as it stands, up to the next quote: a backslash is
-    // a backslash, so "C:\temp\notes.txt" is that path. The bytes are kept
-    // as given, UTF-8 or not.
+    // A text between double or single quotes taken as it stands, up to the
+    // next quote of its kind: a backslash is a backslash, so
+    // "C:\temp\notes.txt" and 'C:\temp\notes.txt' are that path. The bytes
+    // are kept as given, UTF-8 or not.
     std::optional<std::string> literal(std::string& error)
     {
-        skipSpace();
-        const size_t close = line.find('"', pos + 1);
-        if (pos >= line.size() || line[pos] != '"' || close == std::string_view::npos)
+        if (!nextIsQuote())
         {
-            error = "unterminated path (a path is quoted, \"...\", and holds no quote)";
+            error = "a path is quoted, \"...\" or '...'";
+            return std::nullopt;
+        }
+        const size_t close = line.find(line[pos], pos + 1);
+        if (close == std::string_view::npos)
+        {
+            error = concat("unterminated path (a path between ", line[pos] == '"' ? "double" : "single",
+                           " quotes holds no such quote)");
             return std::nullopt;
         }
         std::string text(line.substr(pos + 1, close - pos - 1));
@@ -127,7 +135,7 @@ std::optional<std::vector<uint8_t>> parseHexBytes(std::string_view text, std::st
             digit = c - 'A' + 10;
         else
         {
-            error = std::string("'") + c + "' is not a hexadecimal digit";
+            error = concat(shownWord(std::string_view(&c, 1)), " is not a hexadecimal digit");
             return std::nullopt;
         }
         if (pending < 0)
@@ -160,7 +168,7 @@ std::optional<int32_t> pinArgument(LineReader& reader, std::string& error)
     const std::string_view word = reader.word();
     const std::optional<int32_t> pinId = parseInt(word);
     if (!pinId)
-        error = word.empty() ? "missing pin id" : concat("pin id '", word, "' is not a 32-bit integer");
+        error = word.empty() ? "missing pin id" : concat("pin id ", shownWord(word), " is not a 32-bit integer");
     return pinId;
 }
 
@@ -168,7 +176,7 @@ bool noMore(LineReader& reader, std::string& error)
 {
     if (reader.atEnd())
         return true;
-    error = concat("unexpected '", reader.rest(), "'");
+    error = concat("unexpected ", shownWord(reader.rest()));
     return false;
 }
 
@@ -189,7 +197,8 @@ bool parseSet(LineReader& reader, const ModuleDescription& module, ScriptEvent& 
         error = "missing value";
         return false;
     }
-    std::optional<std::vector<uint8_t>> bytes = encodePinValue(pin->type, reader.value(), error);
+    const std::string_view value = reader.value();
+    std::optional<std::vector<uint8_t>> bytes = encodePinValue(pin->type, value, error);
     if (!bytes)
     {
         error = concat("pin ", std::to_string(*pinId), " (", pinTypeName(pin->type), "): ", error);
@@ -197,6 +206,8 @@ bool parseSet(LineReader& reader, const ModuleDescription& module, ScriptEvent& 
     }
     if (!noMore(reader, error))
         return false;
+    if (pin->type == PinType::Text)
+        event.warning = windowsPathWarning(value);
     event.bytes = std::move(*bytes);
     event.size = static_cast<int32_t>(event.bytes.size());
     return true;
@@ -276,7 +287,7 @@ bool parseDialog(LineReader& reader, const ModuleDescription&, ScriptEvent& even
         const std::string_view when = reader.word();
         if (when != "later")
         {
-            error = concat("unexpected '", when, "' (only later may follow)");
+            error = concat("unexpected ", shownWord(when), " (only later may follow)");
             return false;
         }
         event.later = true;
@@ -344,7 +355,7 @@ std::optional<ScriptEvent> parseScriptLine(std::string_view line, const ModuleDe
     std::string known;
     for (const Command& command : commands)
         known += concat(known.empty() ? "" : ", ", command.name);
-    error = concat("unknown command '", name, "' (", known, ")");
+    error = concat("unknown command ", shownWord(name), " (", known, ")");
     return std::nullopt;
 }
 

@@ -13,7 +13,8 @@
 //
 // Blank lines are skipped; a # outside quotes starts a comment to the end of
 // the line. PIN is a decimal pin id. Paths (dialog, locate) are taken as they
-// stand, backslashes included, up to the closing quote; set texts have escapes.
+// stand, backslashes included, up to the closing quote, double or single; set
+// texts have escapes between double quotes and none between single quotes.
 #pragma once
 
 #include "velmo-host/module-description.h"
@@ -49,6 +50,9 @@ struct ScriptEvent
     std::string path;            // Dialog, Locate (UTF-8)
     std::string fileName;        // Locate
     std::string fileType;        // Locate
+    // What the reader noticed about a line it took (a double-quoted text
+    // that looks like a Windows path read with escapes); empty when nothing.
+    std::string warning;
 };
 
 // The event of one script line. nullopt for a blank or comment line (error

@@ -34,6 +34,9 @@ StreamingGuiHost::StreamingGuiHost(const ModuleDescription& description, LineSin
     : description(description), out(std::move(out)), note(std::move(note))
 {
     dialogs.result = gmpi::ResultFail;  // cancelled until a dialog line says otherwise
+    for (const PinDescription& pin : description.pins)
+        if (pin.name == "Saved" && pin.type == PinType::Bool && !pin.repeats)
+            savedPin = &pin;
 }
 
 int32_t StreamingGuiHost::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
@@ -48,6 +51,9 @@ int32_t StreamingGuiHost::transmitPin(int32_t pinId, int32_t size, const void* d
 {
     return guardNotingMemory(outOfMemory, [&] {
         reportDialogs();  // a dialog that led to this value is printed before it
+        if (savedPin != nullptr && pinId == savedPin->id && size == 1 && data != nullptr &&
+            *static_cast<const uint8_t*>(data) != 0)
+            ++savedPulses;
         out(sentLine(description, pinId, static_cast<const uint8_t*>(data), size, voice));
         return gmpi::ResultOk;
     });

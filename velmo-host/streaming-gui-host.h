@@ -49,12 +49,16 @@ public:
     int32_t references = 1;  // the host's own reference
     // Set when a value or a request could not be printed for want of memory.
     bool outOfMemory = false;
+    // How often the module sent true on its pin named Saved (a bool), the
+    // pulse that confirms a save.
+    int savedPulses = 0;
 
 private:
     const ModuleDescription& description;
     LineSink out;
     LineSink note;
     size_t reportedDialogs = 0;
+    const PinDescription* savedPin = nullptr;
 };
 
 }  // namespace velmo_host

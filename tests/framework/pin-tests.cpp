@@ -191,6 +191,13 @@ TEST_F(Pins, IntAssignmentSendsFourLittleEndianBytes)
     EXPECT_EQ(sent[1].voice, 0);
 }
 
+// The longest text a text pin holds, and one unit more: the length check of
+// every way in (setValue, exchangeValue, the lists' join).
+static_assert(fitsTextPin(maxTextPinUnits));
+static_assert(!fitsTextPin(maxTextPinUnits + 1));
+// Its size in bytes is what the host is handed as an int32.
+static_assert(maxTextPinUnits * 2 <= size_t{INT32_MAX});
+
 // A text longer than a text pin can send whole is refused: the pin keeps its
 // value and sends nothing, and the host call that led to it answers
 // ResultFail. The long text is never touched, so its memory stays untouched.

@@ -51,6 +51,7 @@ TEST(Utf8, DecodesSequencesOfOneToSixBytes)
         {"ASCII", u"abc", "abc"},
         {"two bytes", u"\u00E9", "\xC3\xA9"},
         {"three bytes", u"\u20AC", "\xE2\x82\xAC"},
+        {"highest three-byte value", u"\uFFFF", "\xEF\xBF\xBF"},
         {"four bytes become a surrogate pair", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
         {"highest code point", u"\xDBFF\xDFFF", "\xF4\x8F\xBF\xBF"},
         {"three-byte surrogate comes back as that unit", u"\xD800", "\xED\xA0\x80"},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,20 @@ TEST(SeparatorSearch, AgreesWithTheStandardSearchOnRandomTexts)
         std::u16string text(random() % 40, u' ');
         for (char16_t& unit : text)
             unit = alphabet[random() % alphabet.size()];
-        for (const std::u16string_view separator : {std::u16string_view(u", "), std::u16string_view(u"; "), std::u16string_view(u", ;")})
+        // The one-unit separator takes the single-unit search, whose lanes
+        // hold units at or above U+8000 here.
+        for (const std::u16string_view separator :
+             {std::u16string_view(u","), std::u16string_view(u", "), std::u16string_view(u"; "), std::u16string_view(u", ;")})
             ASSERT_EQ(velmo_lists::findSeparator(text, separator), std::u16string_view(text).find(separator));
     }
+}
+
+// The join's length check: a list as long as a text pin holds passes, one
+// unit more is refused.
+TEST(ListJoin, LengthLimitIsTheTextPins)
+{
+    EXPECT_NO_THROW(velmo_lists::requireListFits(maxTextPinUnits));
+    EXPECT_THROW(velmo_lists::requireListFits(maxTextPinUnits + 1), std::length_error);
 }
 
 TEST(SeparatorSearch, CutGivesThePiecesInOrderAndRepeatsTheLastRest)

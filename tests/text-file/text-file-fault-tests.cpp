@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -134,18 +135,32 @@ protected:
     TempFolder folder;
 };
 
-// Each step of a save failing once: the old file is whole, nothing is left
-// beside it, nothing is pulsed; the next save succeeds and pulses once.
+// Each step of a save failing once, also when the file is written in place
+// (the folder refusing new files; the file held by another program): the old
+// file is whole, nothing is left beside it, nothing is pulsed; the next save
+// succeeds and pulses once.
 TEST_P(TextFileFaults, SaveFailingAtAnyStepOwesNoPulse)
 {
     const auto file = folder / "notes.txt";
     ASSERT_EQ(setText(pinText, u"new text"), gmpi::ResultOk);
-    for (const FileStep step : {FileStep::create, FileStep::write, FileStep::flush, FileStep::close, FileStep::replace})
+    struct Fault
     {
-        SCOPED_TRACE(static_cast<int>(step));
+        FileStep step;
+        std::uint32_t operations;
+    };
+    const std::vector<std::vector<Fault>> cases{
+        {{FileStep::create, 1}}, {{FileStep::write, 1}}, {{FileStep::flush, 1}},
+        {{FileStep::close, 1}}, {{FileStep::replace, 1}}, {{FileStep::refuse, 1}, {FileStep::write, 1}},
+        {{FileStep::refuse, 1}, {FileStep::reserve, 1}}, {{FileStep::held, 1}, {FileStep::write, 0b10}},
+    };
+    for (const auto& faults : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(faults.back().step));
         writeBytes(file, "old");
-        velmo_platform::failNextFileStep(step);
+        for (const Fault& fault : faults)
+            velmo_platform::failFileStep(fault.step, fault.operations);
         save(file);
+        velmo_platform::failNextFileStep(FileStep::none);
         EXPECT_EQ(readBytes(file), "old");
         EXPECT_EQ(namesInFolder(), std::vector<std::string>{"notes.txt"});
         EXPECT_TRUE(host.host.sentOn(pinSaved).empty());

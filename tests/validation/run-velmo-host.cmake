@@ -1,9 +1,13 @@
 # cmake -DCOMMAND=<velmo-host and its arguments, |-separated> -DEXIT=<code>
-#       -DMATCH=<regular expression> [-DINPUT=<file for standard input>] -P run-velmo-host.cmake
+#       -DMATCH=<regular expression> [-DINPUT=<file for standard input>]
+#       [-DFEED=<a program whose output is piped in, |-separated>] -P run-velmo-host.cmake
 # Runs velmo-host and checks its exit code and that its output (standard output
 # and error together) matches MATCH.
 string(REPLACE "|" ";" COMMAND "${COMMAND}")
-if(INPUT)
+if(FEED)
+  string(REPLACE "|" ";" FEED "${FEED}")
+  execute_process(COMMAND ${FEED} COMMAND ${COMMAND} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+elseif(INPUT)
   execute_process(COMMAND ${COMMAND} INPUT_FILE "${INPUT}" RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 else()
   execute_process(COMMAND ${COMMAND} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)

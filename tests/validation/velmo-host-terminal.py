@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
 # velmo-host-terminal.py EOF-KEYS COMMAND...
 # Runs velmo-host with standard input on a terminal (a pseudo-terminal):
-# checks that it says it reads until end of input, that each line plays as it
+# checks that it says it reads until end of input, naming the keys that end
+# it there (those EOF-KEYS types), that each line plays as it
 # is typed (its output comes before the next line is typed), and that the end
 # of input ends it with exit 0. EOF-KEYS: "ctrl-d"; "ctrl-z" for Ctrl-Z then
 # Enter; "ctrl-d-enter" for Ctrl-D then Enter, the end of input of a Windows
 # program under Wine at a Unix terminal. With "ctrl-d-enter" standard output
 # and error are on the terminal too, as in a terminal window: Wine makes its
 # console of the terminal only then.
-import os, pty, select, subprocess, sys, termios, time
+import fcntl, os, pty, select, struct, subprocess, sys, termios, time
 
 mode = sys.argv[1]
 keys = {"ctrl-d": b"\x04", "ctrl-z": b"\x1a\n", "ctrl-d-enter": b"\x04\r"}[mode]
+# What velmo-host must name as the end of input there.
+hint = {"ctrl-d": b"(Ctrl-D)", "ctrl-z": b"(Ctrl-Z then Enter)", "ctrl-d-enter": b"(Ctrl-D then Enter)"}[mode]
 all_on_terminal = mode == "ctrl-d-enter"
 master, slave = pty.openpty()
+# Wide enough that Wine's console does not wrap the lines it shows.
+fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 200, 0, 0))
 output = slave if all_on_terminal else subprocess.PIPE
 proc = subprocess.Popen(sys.argv[2:], stdin=slave, stdout=output, stderr=output)
 os.close(slave)
@@ -44,7 +49,7 @@ def wait_for(stream, text, seconds=60):
 
 
 # A typed line ends with Enter (CR; a Unix terminal hands it on as LF).
-wait_for("err", b"reading events from the terminal")
+wait_for("err", b"reading events from the terminal, one a line, until end of input " + hint)
 if all_on_terminal:
     # Wine's console reads the terminal raw; keys typed before it switched
     # would reach it cooked (Enter as LF).

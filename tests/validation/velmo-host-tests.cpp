@@ -77,14 +77,24 @@ TEST(ScriptLines, RefuseBadLinesSayingWhy)
 {
     const struct
     {
-        const char* line;
-        const char* message;
+        std::string line;
+        std::string message;
     } cases[] = {
         {"jump 3", "unknown command 'jump'"},
+        // Control characters are shown escaped, a long word cut with its length.
+        {"jump\x1B]0;title\x07", "unknown command 'jump\\u001B]0;title\\u0007'"},
+        {std::string(100, 'x'), "unknown command '" + std::string(80, 'x') + "...' (100 characters) ("},
+        {"notify 1 \xC3\xA9" + std::string(90, 'y'),
+         "unexpected '\xC3\xA9" + std::string(79, 'y') + "...' (91 characters)"},
+        {"raw 1 0\x1B", "'\\u001B' is not a hexadecimal digit"},
+        {"notify \xFF", "pin id '\\xFF' is not"},
         {"set x 1", "pin id 'x' is not a 32-bit integer"},
         {"set 0 abc", "expected a quoted text"},
         {"set 0 \"open", "unterminated text"},
         {"set 0 \"a\\q\"", "unknown escape"},
+        {"set 0 \"C:\\apps\"", "unknown escape \\a (a text between single quotes has no escapes)"},
+        {"set 0 'C:\\open", "unterminated text"},
+        {"set 0 'a' 'b'", "unexpected ''b''"},
         {"set 1 fast", "a float is a decimal number"},
         {"set 1 1e99", "float out of range"},
         {"notify", "missing pin id"},
@@ -94,6 +104,7 @@ TEST(ScriptLines, RefuseBadLinesSayingWhy)
         {"raw 1 size=3 01", "size=3 is more than the 1 bytes given"},
         {"dialog maybe", "dialog takes a quoted path or cancel"},
         {"dialog \"C:\\temp", "unterminated path"},
+        {"dialog 'C:\\temp\"", "unterminated path (a path between single quotes"},
         {"set 0 \"a\" b", "unexpected 'b'"},
         {"dialog cancel soon", "only later may follow"},
         {"locate \"a\" \"b\"", "locate takes three quoted texts"},
@@ -103,7 +114,54 @@ TEST(ScriptLines, RefuseBadLinesSayingWhy)
         std::string error;
         EXPECT_FALSE(parseScriptLine(c.line, listModule(), error)) << c.line;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.line << " gave: " << error;
+        EXPECT_LT(error.size(), 200u) << error;
     }
+}
+
+// Between single quotes a text is taken as it stands; between double quotes
+// its escapes count, and a Windows path whose backslashes became control
+// characters is named, with the form that keeps them.
+TEST(ScriptLines, SingleQuotedTextsAreLiteral)
+{
+    const struct
+    {
+        const char* line;
+        std::u16string text;
+        const char* warning;  // a part of it, or "" for none
+    } cases[] = {
+        {R"(set 0 'C:\texts\notes.txt')", u"C:\\texts\\notes.txt", ""},
+        {R"(set 0 'a "b" \n#c' # comment)", u"a \"b\" \\n#c", ""},
+        {R"(set 0 '')", u"", ""},
+        {"set 0 'tab\there'", u"tab\there", ""},
+        {R"(set 0 "C:\texts\notes.txt")", u"C:\texts\notes.txt",
+         R"(the text "C:\texts\notes.txt" reads \t \n as control characters; a Windows path is written between )"
+         R"(single quotes, as it stands: 'C:\texts\notes.txt')"},
+        {R"(set 0 "\\server\new")", u"\\server\new", R"(as it stands: '\\server\new')"},
+        {R"(set 0 "..\readme.txt")", u"..\readme.txt", R"(reads \r as)"},
+        {R"(set 0 "a\tb\n")", u"a\tb\n", ""},               // escapes, but no path
+        {R"(set 0 "C:\\temp\\x.txt")", u"C:\\temp\\x.txt", ""},  // a path, escaped right
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        const auto event = parseScriptLine(c.line, listModule(), error);
+        ASSERT_TRUE(event) << c.line << ": " << error;
+        const auto* units = reinterpret_cast<const uint8_t*>(c.text.data());
+        EXPECT_EQ(event->bytes, std::vector<uint8_t>(units, units + c.text.size() * 2)) << c.line;
+        if (*c.warning == '\0')
+            EXPECT_EQ(event->warning, "") << c.line;
+        else
+            EXPECT_NE(event->warning.find(c.warning), std::string::npos) << c.line << " warned: " << event->warning;
+    }
+
+    std::string error;
+    auto event = parseScriptLine(R"(dialog 'C:\t\x.txt' later)", listModule(), error);
+    ASSERT_TRUE(event) << error;
+    EXPECT_EQ(event->path, R"(C:\t\x.txt)");
+    EXPECT_TRUE(event->later);
+    event = parseScriptLine(R"(locate 'n"1' "t" 'C:\n"1')", listModule(), error);
+    ASSERT_TRUE(event) << error;
+    EXPECT_EQ(event->fileName + "|" + event->fileType + "|" + event->path, R"(n"1|t|C:\n"1)");
 }
 
 // A '#' outside quotes ends the line; inside a set text or a path it is text.
@@ -150,6 +208,34 @@ TEST(ScriptLines, FormattedEventsReadBackTheSame)
         const auto event = parseScriptLine(line, listModule(), error);
         ASSERT_TRUE(event) << line << ": " << error;
         EXPECT_EQ(formatScriptEvent(*event), line);
+    }
+}
+
+// A text with a backslash and nothing to escape prints between single quotes;
+// every printed text reads back as the same text.
+TEST(PinValues, TextsPrintSoThatTheyReadBack)
+{
+    const struct
+    {
+        std::u16string text;
+        const char* printed;
+    } cases[] = {
+        {u"C:\\texts\\notes.txt", R"('C:\texts\notes.txt')"},
+        {u"\\\\server\\\u00e9 \"x\" \U0001F600", "'\\\\server\\\xC3\xA9 \"x\" \xF0\x9F\x98\x80'"},
+        {u"it's C:\\x", R"("it's C:\\x")"},
+        {u"C:\\texts\tx", R"("C:\\texts\tx")"},
+        {u"C:\\\x85", R"("C:\\\u0085")"},
+        {std::u16string(u"a\\") + char16_t(0xD800), R"("a\\\uD800")"},
+        {u"plain", R"("plain")"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string printed = quoteText(c.text);
+        EXPECT_EQ(printed, c.printed);
+        size_t pos = 0;
+        std::string error;
+        EXPECT_EQ(parseQuotedText(printed, pos, error), c.text) << printed << ": " << error;
+        EXPECT_EQ(pos, printed.size());
     }
 }
 
@@ -233,22 +319,23 @@ public:
         }
     }
     bool inputIsTerminal() override { return terminal; }
-    bool readLine(std::string& line) override
+    std::string endOfInputKeys() override { return "Ctrl-D"; }
+    bool readLine(std::string& line, size_t maxBytes) override
     {
         if (read >= input.size())
             return false;
         const size_t end = std::min(input.find('\n', read), input.size());
-        line = input.substr(read, end - read);
-        read = end + 1;
+        line = input.substr(read, std::min(end - read, maxBytes));
+        read = read + line.size() == end ? end + 1 : read + line.size();
         return true;
     }
 
     std::string transcript;
     int failOutputAfter = -1;  // out() runs out of memory after this many lines
+    size_t read = 0;           // how far the input was read
 
 private:
     std::string input;
-    size_t read = 0;
     bool terminal;
 };
 
@@ -264,7 +351,8 @@ struct Session
     std::string script;   // standard input
     bool terminal;
     int exitCode;
-    const char* transcript;  // "1>" standard output, "2>" standard error, <lib> for the library's path
+    std::string transcript;  // "1>" standard output, "2>" standard error, <lib> for the library's path
+    size_t scriptLimit = maxScriptBytes;
 };
 
 std::string expand(std::string text, const std::string& library)
@@ -280,17 +368,19 @@ void playSessions(const Session* begin, const Session* end)
     {
         TranscriptConsole console(s->script, s->terminal);
         const std::string library = inBin(s->library);
-        const int code = runCommand({library, s->module}, console);
+        const int code = runCommand({library, s->module}, console, s->scriptLimit);
         EXPECT_EQ(code, s->exitCode) << s->script;
         EXPECT_EQ(console.transcript, expand(s->transcript, library)) << s->script;
+        // Piped input past the limit is never read.
+        if (!s->terminal)
+        {
+            EXPECT_LE(console.read, s->scriptLimit + 1) << s->script;
+        }
     }
 }
 
-#if defined(_WIN32)
-#define readingFromTerminal "2> velmo-host: reading events from the terminal, one a line, until end of input (Ctrl-Z then Enter)\n"
-#else
+// The keys are the console's (the process's console names its platform's).
 #define readingFromTerminal "2> velmo-host: reading events from the terminal, one a line, until end of input (Ctrl-D)\n"
-#endif
 
 constexpr const char* toList = "Velmo-ToList.sem";
 constexpr const char* texts = "Velmo-Texts to List";
@@ -321,6 +411,15 @@ TEST(VelmoHostSessions, CommentsEncodingsAndInputs)
          "1> pin 0 List: \"a, b\"\n"},
         {toList, texts, "", true, 0,
          readingFromTerminal},
+        // A module is also found by the name its description gives it.
+        {toList, "Texts to List", "set 1 \"a\"\n", false, 0, "1> pin 0 List: \"a\"\n"},
+        // Output prints a path so that it can be pasted back into a script;
+        // escapes in a double-quoted one are named.
+        {toList, texts, "set 1 'C:\\texts\\notes.txt'\nset 2 \"C:\\texts\\notes.txt\"\n", false, 0,
+         "1> pin 0 List: 'C:\\texts\\notes.txt'\n"
+         "2> velmo-host: <stdin>:2: warning: the text \"C:\\texts\\notes.txt\" reads \\t \\n as control characters; a "
+         "Windows path is written between single quotes, as it stands: 'C:\\texts\\notes.txt'\n"
+         "1> pin 0 List: \"C:\\\\texts\\\\notes.txt, C:\\texts\\notes.txt\"\n"},
     };
     playSessions(std::begin(sessions), std::end(sessions));
 }
@@ -386,6 +485,84 @@ TEST(VelmoHostSessions, DialogsWithoutAnAnswerAreCancelledAndWaitingOnesNamed)
          "1> dialog 1 open: file \"\", folder \"\", types \"*\"=\"\" (completes later)\n"},
     };
     playSessions(std::begin(sessions), std::end(sessions));
+}
+
+// A save dialog that chose a file and no Saved pulse after it: the file is
+// named on standard error, at once or on the complete line, and the exit code
+// stays 0. A save that worked says nothing.
+TEST(VelmoHostSessions, SavesTheModuleDidNotConfirmAreNamed)
+{
+    const std::filesystem::path folder = "velmo-host-saves";  // in the working folder
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string save = "set 2 \"txt\"\nnotify 2\nset 4 true\nnotify 4\nset 4 false\nnotify 4\n";
+    const Session sessions[] = {
+        {file, textFile, "dialog 'no-such-folder/notes.txt'\n" + save, false, 0,
+         "1> dialog 1 save: file \"\", folder \"\", types \"txt\"=\"\"\n"
+         "1> locate \"notes.txt\" \"txt\"\n"
+         "1> pin 1 File Name: \"no-such-folder/notes.txt\"\n"
+         "2> velmo-host: <stdin>:7: note: \"no-such-folder/notes.txt\" was not saved: the module reported no Saved\n"},
+        {file, textFile, "dialog 'no-such-folder/notes.txt' later\n" + save + "complete\n", false, 0,
+         "1> dialog 1 save: file \"\", folder \"\", types \"txt\"=\"\" (completes later)\n"
+         "1> locate \"notes.txt\" \"txt\"\n"
+         "1> pin 1 File Name: \"no-such-folder/notes.txt\"\n"
+         "2> velmo-host: <stdin>:8: note: \"no-such-folder/notes.txt\" was not saved: the module reported no Saved\n"},
+        {file, textFile, "dialog 'velmo-host-saves/notes.txt' later\n" + save + "complete\n", false, 0,
+         "1> dialog 1 save: file \"\", folder \"\", types \"txt\"=\"\" (completes later)\n"
+         "1> locate \"notes.txt\" \"txt\"\n"
+         "1> pin 1 File Name: \"velmo-host-saves/notes.txt\"\n"
+         "1> pin 5 Saved: true\n"
+         "1> pin 5 Saved: false\n"},
+        // A cancelled save dialog saves nothing and owes no pulse.
+        {file, textFile, "dialog cancel\n" + save, false, 0,
+         "1> dialog 1 save: file \"\", folder \"\", types \"txt\"=\"\"\n"},
+    };
+    playSessions(std::begin(sessions), std::end(sessions));
+    EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
+    std::filesystem::remove_all(folder);
+}
+
+// A script past the limit, from a pipe, a file or a terminal, plays nothing
+// and gives exit 4; up to the limit (a line break counted for each line) it
+// plays.
+TEST(VelmoHostSessions, ScriptsPastTheLimitStop)
+{
+    constexpr size_t limit = 32;
+    const std::string fits = "set 1 \"a\"\n# padding to 32 bytes\n";  // 32 bytes
+    ASSERT_EQ(fits.size(), limit);
+    const std::string tooLong = "2> velmo-host: <stdin> holds more than 32 bytes, the most a script may hold\n";
+    const Session sessions[] = {
+        {toList, texts, fits, false, 0, "1> pin 0 List: \"a\"\n", limit},
+        {toList, texts, fits + "\n", false, 4, tooLong, limit},
+        {toList, texts, "set 1 \"a\"\n" + std::string(1000, '#'), false, 4, tooLong, limit},
+        {toList, texts, "set 1 \"a\"\nset 2 \"" + std::string(1000, 'b') + "\"\n", true, 4,
+         readingFromTerminal "1> pin 0 List: \"a\"\n"
+                             "2> velmo-host: <stdin>:2 holds more than 32 bytes, the most a script may hold\n",
+         limit},
+    };
+    playSessions(std::begin(sessions), std::end(sessions));
+
+    const std::filesystem::path script = std::filesystem::temp_directory_path() / "velmo-host-long.velmo";
+    {
+        std::ofstream out(script, std::ios::binary);
+        out << fits << "#";
+    }
+    TranscriptConsole console("", false);
+    EXPECT_EQ(runCommand({inBin(toList), texts, script.string()}, console, limit), exitBadScript);
+    EXPECT_EQ(console.transcript, "2> velmo-host: cannot read script " + script.string() +
+                                      ": it holds more than 32 bytes\n");
+    std::filesystem::remove(script);
+}
+
+// /? asks for the help, as --help does.
+TEST(VelmoHostSessions, SlashQuestionMarkPrintsTheHelp)
+{
+    TranscriptConsole help("", false);
+    TranscriptConsole slash("", false);
+    EXPECT_EQ(runCommand({"--help"}, help), exitOk);
+    EXPECT_EQ(runCommand({"/?"}, slash), exitOk);
+    EXPECT_EQ(slash.transcript, help.transcript);
+    EXPECT_NE(slash.transcript.find("1> Usage:"), std::string::npos);
 }
 
 TEST(VelmoHostSessions, UnreadableLibrariesAndScriptsGiveTheSystemsReason)
