@@ -10,6 +10,7 @@
 #include "lists/list-text.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,13 +52,16 @@ private:
     // is rebuilt and sent when it changed.
     void onSetItem(size_t k, Item& value)
     {
-        const size_t count = std::max(items.size(), k + 1);
+        const size_t stored = items.size();
+        const size_t count = std::max(stored, k + 1);
         velmo_lists::requireListFits((count - 1) * separator.size());  // before anything grows
-        Codec::join(joined, count, separator, [&](size_t i) -> typename Codec::View {
-            if (i == k)
-                return Codec::view(value);
-            return i < items.size() ? Codec::view(items[i]) : typename Codec::View{};
-        });
+        velmo_lists::JoinedItems<Item> list;
+        list.before = std::span<const Item>(items.data(), std::min(k, stored));
+        list.empties = k > stored ? k - stored : 0;
+        list.replaced = &value;
+        if (k + 1 < stored)
+            list.after = std::span<const Item>(items.data() + k + 1, stored - k - 1);
+        Codec::join(joined, separator, list);
 
         items.resize(count);  // the last step that can fail
         using std::swap;
@@ -82,7 +86,9 @@ private:
                 Codec::read(cutItems[i], piece);
             previous = piece;
         });
-        Codec::join(joined, count, separator, [&](size_t i) { return Codec::view(cutItems[i]); });
+        velmo_lists::JoinedItems<Item> list;
+        list.before = cutItems;
+        Codec::join(joined, separator, list);
         joinTimer(1);
 
         // Nothing below fails.
