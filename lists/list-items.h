@@ -1,6 +1,7 @@
 // The item codecs of the list modules: how an item is written into the list
 // text and read back from a piece of it. Each codec is stateless:
 //   Item                      what an item pin holds
+//   itemsArePieces            whether read gives an item equal to the piece
 //   read(out, piece)          the item a piece of the list gives
 //   join(out, sep, list)      the list of the items of list (a JoinedItems<Item>)
 // join and read may throw std::bad_alloc, join std::length_error (a list too
@@ -23,6 +24,8 @@ namespace velmo_lists
 struct TextItems
 {
     using Item = std::u16string;
+    static constexpr bool itemsArePieces = true;
+
     static void read(Item& out, std::u16string_view piece)
     {
         // Usually the item is as long as before: written over in place.
@@ -42,6 +45,8 @@ struct TextItems
 struct NumberItems
 {
     using Item = float;
+    static constexpr bool itemsArePieces = false;
+
     static void read(Item& out, std::u16string_view piece) { out = toFloat(readNumber(piece)); }
 
     // Numbers are written as ASCII in chunks of about chunkChars characters,

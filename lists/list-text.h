@@ -133,6 +133,24 @@ void joinTexts(std::u16string& out, std::u16string_view separator, const JoinedI
     out.resize(units);
 }
 
+// Writes head, then separator and piece repeats times, into out: the join of
+// a cut's pieces when the pieces are the items (see joinTexts for out).
+inline void joinRepeated(std::u16string& out, std::u16string_view head, std::u16string_view separator,
+                         std::u16string_view piece, size_t repeats)
+{
+    requireListFits(head.size());
+    const size_t each = separator.size() + piece.size();
+    if (each != 0 && repeats > (maxListUnits - head.size()) / each)
+        failListTooLong();
+    out.resize(head.size() + repeats * each);
+    char16_t* at = copyUnits(out.data(), head.data(), head.size());
+    for (size_t i = 0; i < repeats; ++i)
+    {
+        at = copyUnits(at, separator.data(), separator.size());
+        at = copyUnits(at, piece.data(), piece.size());
+    }
+}
+
 // Four UTF-16 code units side by side in one 64-bit word, each in a 16-bit
 // lane (x86-64 is little-endian: the lowest lane is the first unit).
 inline constexpr uint64_t unitLanes = 0x0001000100010001ull;
