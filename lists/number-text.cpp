@@ -129,10 +129,12 @@ char* writeNumber(char* at, float value) noexcept
     if (shift > 29)
         return std::to_chars(at, at + maxNumberChars, static_cast<double>(value), std::chars_format::fixed, 4).ptr;
     const uint64_t product = mantissa * 625;
-    uint64_t scaled = 0;
+    uint64_t scaled = 0;  // shifted right by 40 bits or more, the product is below a half
     if (shift >= 0)
+    {
         scaled = product << shift;
-    else if (shift > -40)  // from 2^-40 on, the product is below a half
+    }
+    else if (shift > -40)
     {
         const int right = -shift;
         scaled = product >> right;
