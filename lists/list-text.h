@@ -136,10 +136,10 @@ void joinTexts(std::u16string& out, std::u16string_view separator, const JoinedI
 inline void joinRepeated(std::u16string& out, std::u16string_view head, std::u16string_view separator,
                          std::u16string_view piece, size_t repeats)
 {
-    requireListFits(head.size());
     const size_t each = separator.size() + piece.size();
-    if (each != 0 && repeats > (maxListUnits - head.size()) / each)
+    if (each != 0 && repeats > (SIZE_MAX - head.size()) / each)
         failListTooLong();
+    requireListFits(head.size() + repeats * each);
     out.resize(head.size() + repeats * each);
     char16_t* at = copyUnits(out.data(), head.data(), head.size());
     for (size_t i = 0; i < repeats; ++i)
