@@ -9,6 +9,7 @@
 #include "lists/list-text.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,13 +59,16 @@ private:
     // is rebuilt and sent when it changed.
     void onSetItem(size_t k, Item& value)
     {
-        const size_t count = std::max(items.size(), k + 1);
+        const size_t stored = items.size();
+        const size_t count = std::max(stored, k + 1);
         velmo_lists::requireListFits((count - 1) * separator.size());  // before anything grows
-        Codec::join(joined, count, separator, [&](size_t i) -> typename Codec::View {
-            if (i == k)
-                return Codec::view(value);
-            return i < items.size() ? Codec::view(items[i]) : typename Codec::View{};
-        });
+        velmo_lists::JoinedItems<Item> list;
+        list.before = std::span<const Item>(items.data(), std::min(k, stored));
+        list.empties = k > stored ? k - stored : 0;
+        list.replaced = &value;
+        if (k + 1 < stored)
+            list.after = std::span<const Item>(items.data() + k + 1, stored - k - 1);
+        Codec::join(joined, separator, list);
 
         items.resize(count);  // the last step that can fail
         using std::swap;
@@ -78,25 +82,48 @@ private:
     void onSetList()
     {
         const size_t count = items.size();
+        const std::u16string_view text = pinList.getValue();
         cutItems.resize(count);
         // Once the separators have run out, every further piece is the same
         // view of the rest: it is read once and its item repeated.
         std::u16string_view previous;
-        velmo_lists::cutList(pinList.getValue(), separator, count, [&](size_t i, std::u16string_view piece) {
+        size_t repeats = 0;
+        velmo_lists::cutList(text, separator, count, [&](size_t i, std::u16string_view piece) {
             if (i > 0 && piece.data() == previous.data() && piece.size() == previous.size())
+            {
                 cutItems[i] = cutItems[i - 1];
+                ++repeats;
+            }
             else
                 Codec::read(cutItems[i], piece);
             previous = piece;
         });
-        Codec::join(joined, count, separator, [&](size_t i) { return Codec::view(cutItems[i]); });
+        bool changed = true;
+        if constexpr (Codec::itemsArePieces)
+        {
+            // The pieces joined: the text up to the end of the last piece
+            // read (pieces and separators as they stand there), then the
+            // separator and that piece once for each repeat. Only a text cut
+            // short or a piece repeated changes the list.
+            const size_t end = count == 0 ? 0 : static_cast<size_t>(previous.data() + previous.size() - text.data());
+            changed = repeats > 0 || end != text.size();
+            if (changed)
+                velmo_lists::joinRepeated(joined, text.substr(0, end), separator, previous, repeats);
+        }
+        else
+        {
+            velmo_lists::JoinedItems<Item> list;
+            list.before = cutItems;
+            Codec::join(joined, separator, list);
+        }
         joinTimer(1);
 
         // Nothing below fails.
         items.swap(cutItems);
         for (size_t i = 0; i < count; ++i)
             pinItems.send(i, items[i]);
-        pinList.exchangeValue(joined);
+        if (changed)
+            pinList.exchangeValue(joined);
     }
 
     StringGuiPin pinList;

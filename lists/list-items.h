@@ -1,10 +1,9 @@
 // The item codecs of the list modules: how an item is written into the list
 // text and read back from a piece of it. Each codec is stateless:
 //   Item                      what an item pin holds
-//   View                      an item as the join reads it
-//   view(item)                that view
+//   itemsArePieces            whether read gives an item equal to the piece
 //   read(out, piece)          the item a piece of the list gives
-//   join(out, count, sep, at) the list of the count items at(0) ... at(count - 1)
+//   join(out, sep, list)      the list of the items of list (a JoinedItems<Item>)
 // join and read may throw std::bad_alloc, join std::length_error (a list too
 // long for a text pin); out is scratch then.
 #pragma once
@@ -25,14 +24,19 @@ namespace velmo_lists
 struct TextItems
 {
     using Item = std::u16string;
-    using View = std::u16string_view;
+    static constexpr bool itemsArePieces = true;
 
-    static View view(const Item& item) noexcept { return item; }
-    static void read(Item& out, std::u16string_view piece) { out.assign(piece); }
-    template <class ItemAt>
-    static void join(std::u16string& out, size_t count, std::u16string_view separator, ItemAt&& itemAt)
+    static void read(Item& out, std::u16string_view piece)
     {
-        joinTexts(out, count, separator, itemAt);
+        // Usually the item is as long as before: written over in place.
+        if (piece.size() == out.size())
+            copyUnits(out.data(), piece.data(), piece.size());
+        else
+            out.assign(piece);
+    }
+    static void join(std::u16string& out, std::u16string_view separator, const JoinedItems<Item>& list)
+    {
+        joinTexts(out, separator, list);
     }
 };
 
@@ -41,17 +45,16 @@ struct TextItems
 struct NumberItems
 {
     using Item = float;
-    using View = float;
+    static constexpr bool itemsArePieces = false;
 
-    static View view(Item item) noexcept { return item; }
     static void read(Item& out, std::u16string_view piece) { out = toFloat(readNumber(piece)); }
 
     // Numbers are written as ASCII in chunks of about chunkChars characters,
     // each then widened into out in one go; out keeps its storage and is
     // written over in place.
-    template <class ItemAt>
-    static void join(std::u16string& out, size_t count, std::u16string_view separator, ItemAt&& itemAt)
+    static void join(std::u16string& out, std::u16string_view separator, const JoinedItems<Item>& list)
     {
+        const size_t count = list.count();
         requireListFits(count * shortestNumberUnits + (count > 0 ? count - 1 : 0) * separator.size());
         std::array<char, chunkChars + maxNumberChars + 8> chunk;
         size_t written = 0;
@@ -65,20 +68,21 @@ struct NumberItems
             written += n;
         };
         char* at = chunk.data();
-        for (size_t i = 0; i < count; ++i)
-        {
-            if (i > 0)
+        bool first = true;
+        forEachItem(list, [&](Item item) {
+            if (!first)
             {
                 for (const char16_t unit : separator)
                     *at++ = static_cast<char>(unit);
             }
-            at = writeNumber(at, itemAt(i));
+            first = false;
+            at = writeNumber(at, item);
             if (static_cast<size_t>(at - chunk.data()) >= chunkChars)
             {
                 flush(at);
                 at = chunk.data();
             }
-        }
+        });
         flush(at);
         out.resize(written);
     }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,13 +26,84 @@ inline void requireListFits(size_t units)
         failListTooLong();
 }
 
-// Writes the count texts itemAt(0) ... itemAt(count - 1) (each convertible to
-// std::u16string_view) into out, separator between two of them and none after
-// the last; empty texts keep their place. out is scratch: on std::length_error
-// (the list would not fit a text pin) or std::bad_alloc its content is lost.
-template <class ItemAt>
-void joinTexts(std::u16string& out, size_t count, std::u16string_view separator, ItemAt&& itemAt)
+// The items of a list as a join reads them, in order: those of before, then
+// empties empty items (Item{}), then *replaced when it is not null, then
+// those of after. An item set joins the stored items with one of them
+// replaced (or the list grown up to it) without copying any of them; a cut
+// joins its items as before alone.
+template <class Item>
+struct JoinedItems
 {
+    std::span<const Item> before;
+    size_t empties = 0;
+    const Item* replaced = nullptr;
+    std::span<const Item> after;
+
+    size_t count() const noexcept
+    {
+        return before.size() + empties + (replaced != nullptr ? 1 : 0) + after.size();
+    }
+};
+
+// Calls each(item) for the items of list in order; a loop for each run, so
+// that the items of a run cost no test of where they come from.
+template <class Item, class Each>
+void forEachItem(const JoinedItems<Item>& list, Each&& each)
+{
+    for (const Item& item : list.before)
+        each(item);
+    if (list.empties > 0)
+    {
+        const Item empty{};
+        for (size_t i = 0; i < list.empties; ++i)
+            each(empty);
+    }
+    if (list.replaced != nullptr)
+        each(*list.replaced);
+    for (const Item& item : list.after)
+        each(item);
+}
+
+// Moves the first and the last n bytes of the bytes at from to to (n <= bytes
+// <= 2n): two loads and two stores, which may overlap.
+template <size_t n>
+void moveEnds(void* to, const void* from, size_t bytes) noexcept
+{
+    unsigned char head[n];
+    unsigned char tail[n];
+    std::memcpy(head, from, n);
+    std::memcpy(tail, static_cast<const unsigned char*>(from) + bytes - n, n);
+    std::memcpy(to, head, n);
+    std::memcpy(static_cast<unsigned char*>(to) + bytes - n, tail, n);
+}
+
+// Copies units code units from from to to and returns the end of the copy.
+// Up to 16 units (items are mostly short, separators always) are moved
+// without a call.
+inline char16_t* copyUnits(char16_t* to, const char16_t* from, size_t units) noexcept
+{
+    const size_t bytes = units * sizeof(char16_t);
+    if (bytes > 32)
+        std::memcpy(to, from, bytes);
+    else if (bytes >= 16)
+        moveEnds<16>(to, from, bytes);
+    else if (bytes >= 8)
+        moveEnds<8>(to, from, bytes);
+    else if (bytes >= 4)
+        moveEnds<4>(to, from, bytes);
+    else if (bytes == 2)
+        *to = *from;
+    return to + units;
+}
+
+// Writes the texts of list (items convertible to std::u16string_view) into
+// out, separator between two of them and none after the last; empty texts
+// keep their place. out is scratch: on std::length_error (the list would not
+// fit a text pin) or std::bad_alloc its content is lost.
+template <class Item>
+void joinTexts(std::u16string& out, std::u16string_view separator, const JoinedItems<Item>& list)
+{
+    const size_t count = list.count();
     if (count == 0)
     {
         out.clear();
@@ -39,25 +111,41 @@ void joinTexts(std::u16string& out, size_t count, std::u16string_view separator,
     }
     size_t units = (count - 1) * separator.size();
     requireListFits(units);
-    for (size_t i = 0; i < count; ++i)
-    {
-        units += std::u16string_view(itemAt(i)).size();
+    forEachItem(list, [&](const Item& item) {
+        units += std::u16string_view(item).size();
         requireListFits(units);
-    }
-    // Sized in place: a list as long as the text out held before (the usual
-    // case, out being the pin's previous value) is written over without any
-    // filling or allocation.
-    out.resize(units);
+    });
+    // Every text is written with a separator after it, the last one's then
+    // cut off again: room for it, in place. A list as long as the text out
+    // held before (the usual case, out being the pin's previous value) is
+    // written over without any filling or allocation once out has that room.
+    out.resize(units + separator.size());
     char16_t* at = out.data();
-    for (size_t i = 0; i < count; ++i)
+    const char16_t* const separatorUnits = separator.data();
+    const size_t separatorSize = separator.size();
+    forEachItem(list, [&](const Item& item) {
+        const std::u16string_view text(item);
+        at = copyUnits(at, text.data(), text.size());
+        at = copyUnits(at, separatorUnits, separatorSize);
+    });
+    out.resize(units);
+}
+
+// Writes head, then separator and piece repeats times, into out: the join of
+// a cut's pieces when the pieces are the items (see joinTexts for out).
+inline void joinRepeated(std::u16string& out, std::u16string_view head, std::u16string_view separator,
+                         std::u16string_view piece, size_t repeats)
+{
+    const size_t each = separator.size() + piece.size();
+    if (each != 0 && repeats > (SIZE_MAX - head.size()) / each)
+        failListTooLong();
+    requireListFits(head.size() + repeats * each);
+    out.resize(head.size() + repeats * each);
+    char16_t* at = copyUnits(out.data(), head.data(), head.size());
+    for (size_t i = 0; i < repeats; ++i)
     {
-        if (i > 0)
-        {
-            for (const char16_t unit : separator)
-                *at++ = unit;
-        }
-        const std::u16string_view item(itemAt(i));
-        at = std::copy(item.begin(), item.end(), at);
+        at = copyUnits(at, separator.data(), separator.size());
+        at = copyUnits(at, piece.data(), piece.size());
     }
 }
 
@@ -103,10 +191,26 @@ inline size_t findUnit(std::u16string_view text, char16_t unit) noexcept
     return std::u16string_view::npos;
 }
 
+// Whether the units from at on continue as separator after its first two,
+// which are known to stand there (as far as the separator has units).
+inline bool endMatches(const char16_t* at, std::u16string_view separator) noexcept
+{
+    for (size_t j = 2; j < separator.size(); ++j)
+    {
+        if (at[j] != separator[j])
+            return false;
+    }
+    return true;
+}
+
+// Eight UTF-16 code units in one 128-bit vector (GCC and clang vector
+// extensions; SSE2 on x86-64): lane j is unit j.
+using UnitVector = uint16_t __attribute__((vector_size(16)));
+
 // The first occurrence of separator in text, or npos; 0 for an empty
 // separator. Positions where the separator's first two units stand side by
-// side are found four at a time, so that a text full of the first unit alone
-// (a list of commas, say) costs no more than any other.
+// side are found eight at a time (four near the end), so that a text full of
+// the first unit alone (a list of commas, say) costs no more than any other.
 inline size_t findSeparator(std::u16string_view text, std::u16string_view separator) noexcept
 {
     if (separator.empty())
@@ -121,6 +225,35 @@ inline size_t findSeparator(std::u16string_view text, std::u16string_view separa
     const size_t size = text.size();
     const size_t last = size - separator.size();  // the last position it can start at
     size_t i = 0;
+    // Eight positions at a time while units i to i + 8 can be read: lanes of
+    // all ones where units i + j and i + j + 1 are the separator's first two.
+    const uint16_t a = separator[0];
+    const uint16_t b = separator[1];
+    const UnitVector firstUnits = {a, a, a, a, a, a, a, a};
+    const UnitVector secondUnits = {b, b, b, b, b, b, b, b};
+    while (i + 9 <= size)
+    {
+        UnitVector first;
+        UnitVector second;
+        std::memcpy(&first, data + i, sizeof first);
+        std::memcpy(&second, data + i + 1, sizeof second);
+        const auto hits = (first == firstUnits) & (second == secondUnits);
+        uint64_t low;
+        uint64_t high;
+        std::memcpy(&low, &hits, sizeof low);
+        std::memcpy(&high, reinterpret_cast<const unsigned char*>(&hits) + sizeof low, sizeof high);
+        if ((low | high) == 0)
+        {
+            i += 8;
+            continue;
+        }
+        const size_t at = i + (low != 0 ? lowestLane(low) : 4 + lowestLane(high));
+        if (at > last)
+            return std::u16string_view::npos;
+        if (endMatches(data + at, separator))
+            return at;
+        i = at + 1;
+    }
     while (i + 5 <= size)
     {
         uint64_t first;
@@ -137,7 +270,7 @@ inline size_t findSeparator(std::u16string_view text, std::u16string_view separa
         const size_t at = i + lowestLane(found);
         if (at > last)
             return std::u16string_view::npos;
-        if (text.substr(at, separator.size()) == separator)
+        if (endMatches(data + at, separator))
             return at;
         i = at + 1;
     }

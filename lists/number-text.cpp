@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -115,7 +116,43 @@ char* writeNumber(char* at, float value) noexcept
 {
     if (std::isnan(value))
         return std::copy_n("nan", 3, at);
-    return std::to_chars(at, at + maxNumberChars, static_cast<double>(value), std::chars_format::fixed, 4).ptr;
+    // value is m * 2^e (m below 2^24), so value * 10^4 is m * 625 * 2^(e + 4),
+    // m * 625 below 2^34: an integer, or one shifted right, exactly. Rounded
+    // to the nearest (an exact half to even, as the standard conversion
+    // does), it holds every digit to write. Infinities and magnitudes of 2^49
+    // and more (where the shifted product would pass 64 bits) take the
+    // standard conversion.
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    const uint32_t biased = (bits >> 23) & 0xffu;
+    const uint64_t mantissa = biased == 0 ? (bits & 0x7fffffu) : ((bits & 0x7fffffu) | 0x800000u);
+    const int shift = (biased == 0 ? -149 : static_cast<int>(biased) - 150) + 4;
+    if (shift > 29)
+        return std::to_chars(at, at + maxNumberChars, static_cast<double>(value), std::chars_format::fixed, 4).ptr;
+    const uint64_t product = mantissa * 625;
+    uint64_t scaled = 0;  // shifted right by 40 bits or more, the product is below a half
+    if (shift >= 0)
+    {
+        scaled = product << shift;
+    }
+    else if (shift > -40)
+    {
+        const int right = -shift;
+        scaled = product >> right;
+        const uint64_t rest = product & ((uint64_t{1} << right) - 1);
+        const uint64_t half = uint64_t{1} << (right - 1);
+        if (rest > half || (rest == half && (scaled & 1) != 0))
+            ++scaled;
+    }
+    if ((bits >> 31) != 0)
+        *at++ = '-';
+    at = std::to_chars(at, at + maxNumberChars, scaled / 10000).ptr;
+    const auto decimals = static_cast<unsigned>(scaled % 10000);
+    at[0] = '.';
+    at[1] = static_cast<char>('0' + decimals / 1000);
+    at[2] = static_cast<char>('0' + decimals / 100 % 10);
+    at[3] = static_cast<char>('0' + decimals / 10 % 10);
+    at[4] = static_cast<char>('0' + decimals % 10);
+    return at + 5;
 }
 
 double readNumber(std::u16string_view text)

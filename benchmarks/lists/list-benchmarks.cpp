@@ -8,7 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -61,25 +64,63 @@ int32_t setText(gmpi::IMpUserInterface2& module, int32_t pinId, const std::u16st
 
 // --- Texts to List: one item set, the whole list rebuilt.
 
+// A plain loop doing the module's work in one pass: the item's code units
+// copied into its storage, then the items joined into a buffer unit by unit,
+// each unit compared with the previous list's at the same place until a piece
+// differs; the buffers are swapped when the list changed.
 void textsSetItemBaseline(benchmark::State& state)
 {
     std::vector<std::u16string> items = makeItems();
+    std::u16string variants[2] = {items[1000], items[1000]};
+    variants[0][0] = u'I';
+    std::u16string list = joined(items);
+    std::u16string scratch = list;
     size_t round = 0;
     for (auto _ : state)
     {
-        items[1000][0] = (round++ & 1) != 0 ? u'I' : u'i';
+        items[1000].assign(variants[round++ & 1]);  // changes the list every time
         size_t units = (items.size() - 1) * separator.size();
         for (const std::u16string& item : items)
             units += item.size();
-        std::u16string text;
-        text.reserve(units);
+        scratch.resize(units);
+        char16_t* out = scratch.data();
+        const char16_t* previous = list.data();
+        bool same = units == list.size();
         for (size_t i = 0; i < items.size(); ++i)
         {
+            const char16_t* const from = items[i].data();
+            const size_t n = items[i].size();
             if (i > 0)
-                text.append(separator);
-            text.append(items[i]);
+            {
+                *out++ = separator[0];
+                *out++ = separator[1];
+            }
+            if (same)
+            {
+                unsigned difference = 0;
+                if (i > 0)
+                {
+                    difference = static_cast<unsigned>((separator[0] ^ previous[0]) | (separator[1] ^ previous[1]));
+                    previous += 2;
+                }
+                for (size_t j = 0; j < n; ++j)
+                {
+                    out[j] = from[j];
+                    difference |= static_cast<unsigned>(from[j] ^ previous[j]);
+                }
+                previous += n;
+                same = difference == 0;
+            }
+            else
+            {
+                for (size_t j = 0; j < n; ++j)
+                    out[j] = from[j];
+            }
+            out += n;
         }
-        benchmark::DoNotOptimize(text.data());
+        if (!same)
+            list.swap(scratch);
+        benchmark::DoNotOptimize(list.data());
         benchmark::ClobberMemory();
     }
 }
@@ -138,6 +179,29 @@ void animationsSetInputVelmo(benchmark::State& state)
     for (auto _ : state)
         module->setPin(1001, 0, sizeof(float), &variants[round++ & 1]);
     module->release();
+}
+
+// The same numbers joined the C way, with snprintf("%.4f") into one buffer.
+void animationsSetInputSnprintfBaseline(benchmark::State& state)
+{
+    std::vector<float> numbers = makeNumbers();
+    std::vector<char> buffer(itemCount * 64);
+    size_t round = 0;
+    for (auto _ : state)
+    {
+        numbers[1000] = (round++ & 1) != 0 ? 1.5f : 2.5f;
+        char* out = buffer.data();
+        char* const end = buffer.data() + buffer.size();
+        for (size_t i = 0; i < numbers.size(); ++i)
+        {
+            const int n = std::snprintf(out, static_cast<size_t>(end - out), i > 0 ? ", %.4f" : "%.4f",
+                                        static_cast<double>(numbers[i]));
+            out += n;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
 }
 
 // --- Texts to List: the list notified and cut into the items.
@@ -209,14 +273,28 @@ void listCutWithoutSeparatorsVelmo(benchmark::State& state)
 }
 
 const bool registered = [] {
-    benchmark::RegisterBenchmark("TextsToListSetItem/Baseline", textsSetItemBaseline);
-    benchmark::RegisterBenchmark("TextsToListSetItem/Velmo", textsSetItemVelmo);
-    benchmark::RegisterBenchmark("AnimationsToListSetInput/Baseline", animationsSetInputBaseline);
-    benchmark::RegisterBenchmark("AnimationsToListSetInput/Velmo", animationsSetInputVelmo);
-    benchmark::RegisterBenchmark("TextsToListCut/Baseline", textsCutBaseline);
-    benchmark::RegisterBenchmark("TextsToListCut/Velmo", textsCutVelmo);
-    benchmark::RegisterBenchmark("ListCutWithoutSeparators/Baseline", listCutWithoutSeparatorsBaseline);
-    benchmark::RegisterBenchmark("ListCutWithoutSeparators/Velmo", listCutWithoutSeparatorsVelmo);
+    const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
+        {"TextsToListSetItem/Baseline", textsSetItemBaseline},
+        {"TextsToListSetItem/Velmo", textsSetItemVelmo},
+        {"AnimationsToListSetInput/Baseline", animationsSetInputBaseline},
+        {"AnimationsToListSetInput/Velmo", animationsSetInputVelmo},
+        {"AnimationsToListSetInputSnprintf/Baseline", animationsSetInputSnprintfBaseline},
+        {"AnimationsToListSetInputSnprintf/Velmo", animationsSetInputVelmo},
+        {"TextsToListCut/Baseline", textsCutBaseline},
+        {"TextsToListCut/Velmo", textsCutVelmo},
+        {"ListCutWithoutSeparators/Baseline", listCutWithoutSeparatorsBaseline},
+        {"ListCutWithoutSeparators/Velmo", listCutWithoutSeparatorsVelmo},
+    };
+    // VELMO_BENCH_ITERATIONS=n runs every benchmark for exactly n iterations,
+    // for instruction counts (valgrind --tool=callgrind): the difference of
+    // two counts over the difference of their n is one iteration's.
+    const char* const fixed = std::getenv("VELMO_BENCH_ITERATIONS");
+    for (const auto& [name, function] : benchmarks)
+    {
+        benchmark::internal::Benchmark* const registered = benchmark::RegisterBenchmark(name, function);
+        if (fixed != nullptr)
+            registered->Iterations(std::strtoll(fixed, nullptr, 10));
+    }
     return true;
 }();
 

@@ -1,17 +1,73 @@
-// The separator search of the cut against the standard library's search, on
-// texts where the separator's first unit stands at every offset of a word;
-// the cut's pieces and the searches it makes.
+// The join of an item set against a plain append loop; the separator search
+// of the cut against the standard library's search, on texts where the
+// separator's first unit stands at every offset of a word; the cut's pieces
+// and the searches it makes.
 #include "lists/list-text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace
 {
+
+// Random items of every length class the join copies differently (none, one
+// unit, up to 16, longer), one of them replaced, sometimes beyond the stored
+// ones so that empty items fill the gap; written over scratch that held a
+// longer, a shorter or the same list.
+TEST(ListJoin, AgreesWithAPlainJoin)
+{
+    std::mt19937 random(20261215);
+    const std::vector<std::u16string> separators{u"", u",", u", ", u" ; ", u"----------------------"};
+    std::u16string scratch;
+    for (int round = 0; round < 3000; ++round)
+    {
+        const auto text = [&] {
+            static constexpr size_t lengths[] = {0, 1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 40};
+            std::u16string value(lengths[random() % std::size(lengths)], u' ');
+            for (char16_t& unit : value)
+                unit = static_cast<char16_t>(u'a' + random() % 26);
+            return value;
+        };
+        std::vector<std::u16string> stored(random() % 12);
+        for (std::u16string& item : stored)
+            item = text();
+        const size_t k = random() % (stored.size() + 4);
+        const std::u16string replacement = text();
+        const std::u16string& separator = separators[random() % separators.size()];
+
+        std::vector<std::u16string> items = stored;
+        if (items.size() <= k)
+            items.resize(k + 1);
+        items[k] = replacement;
+        std::u16string expected;
+        for (size_t i = 0; i < items.size(); ++i)
+            expected += (i > 0 ? separator : u"") + items[i];
+
+        velmo_lists::JoinedItems<std::u16string> list;
+        list.before = std::span<const std::u16string>(stored.data(), std::min(k, stored.size()));
+        list.empties = k > stored.size() ? k - stored.size() : 0;
+        list.replaced = &replacement;
+        if (k + 1 < stored.size())
+            list.after = std::span<const std::u16string>(stored.data() + k + 1, stored.size() - k - 1);
+        velmo_lists::joinTexts(scratch, separator, list);
+        ASSERT_EQ(scratch, expected) << "round " << round;
+
+        // The items alone, as a cut joins them.
+        velmo_lists::JoinedItems<std::u16string> all;
+        all.before = items;
+        velmo_lists::joinTexts(scratch, separator, all);
+        ASSERT_EQ(scratch, expected) << "round " << round;
+    }
+    velmo_lists::joinTexts(scratch, u", ", velmo_lists::JoinedItems<std::u16string>{});
+    EXPECT_EQ(scratch, u"");
+}
 
 TEST(SeparatorSearch, AgreesWithTheStandardSearch)
 {

@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -185,6 +190,51 @@ TEST(NumberText, ReadsAndWritesTheTableInACommaLocale)
     SCOPED_TRACE("locale " + locale);
     checkReadTable();
     checkWriteTable();
+}
+
+// writeNumber works the digits out in integers for most floats: it must write
+// what the standard fixed-point conversion of the float widened to double
+// writes, for floats across the whole range (every 9973rd bit pattern), for
+// the exact halves (odd multiples of 1/32, which round to even) and about the
+// magnitudes where its way of working changes.
+TEST(NumberText, WritesAsTheStandardFixedPointConversion)
+{
+    const auto check = [](float value) {
+        std::array<char, velmo_lists::maxNumberChars> written;
+        std::array<char, velmo_lists::maxNumberChars> expected;
+        const char* const writtenEnd = velmo_lists::writeNumber(written.data(), value);
+        const char* const expectedEnd =
+            std::to_chars(expected.data(), expected.data() + expected.size(), static_cast<double>(value),
+                          std::chars_format::fixed, 4)
+                .ptr;
+        ASSERT_EQ(std::string_view(written.data(), static_cast<size_t>(writtenEnd - written.data())),
+                  std::string_view(expected.data(), static_cast<size_t>(expectedEnd - expected.data())))
+            << std::hexfloat << value;
+    };
+    for (uint64_t bits = 0; bits <= 0xffffffffu; bits += 9973)
+    {
+        const float value = std::bit_cast<float>(static_cast<uint32_t>(bits));
+        if (!std::isnan(value))  // not-a-number is 'nan' whatever its sign, see the table
+        {
+            ASSERT_NO_FATAL_FAILURE(check(value));
+        }
+    }
+    for (int k = -20000; k < 20000; ++k)
+        ASSERT_NO_FATAL_FAILURE(check(static_cast<float>(2 * k + 1) / 32.0f));
+    // Either side of 2^49 (the hand-over), of 2^-21 (from where on down the
+    // digits are zero without rounding), of the smallest float and of 0.00005.
+    for (const float edge : {0x1p49f, 0x1p-21f, 0x1p-149f, 0.00005f})
+    {
+        float below = edge;
+        float above = edge;
+        for (int step = 0; step < 64; ++step)
+        {
+            for (const float value : {below, above, -below, -above})
+                ASSERT_NO_FATAL_FAILURE(check(value));
+            below = std::nextafter(below, 0.0f);
+            above = std::nextafter(above, std::numeric_limits<float>::infinity());
+        }
+    }
 }
 
 TEST(NumberText, RoundsToTheNearestFloatAndOverflowsToInfinity)

@@ -106,6 +106,8 @@ struct CutCase
 
 const CutCase cutCases[] = {
     {"FewerPiecesRepeatTheLast", {u"a", u"b", u"c"}, u"x|y", {u"x", u"y", u"y"}, u"x|y|y", true},
+    {"LastPieceRepeatedForEveryItemLeft", {u"a", u"b", u"c", u"d", u"e"}, u"x|yz", {u"x", u"yz", u"yz", u"yz", u"yz"},
+     u"x|yz|yz|yz|yz", true},
     {"SurplusPiecesAreDropped", {u"a", u"b"}, u"a|b|c", {u"a", u"b"}, u"a|b", true},
     {"EmptyFirstPiece", {u"a", u"b"}, u"|b", {u"", u"b"}, u"|b", false},
     {"EmptyLastPiece", {u"a", u"b"}, u"a|", {u"a", u""}, u"a|", false},
