@@ -1,5 +1,5 @@
 # Include roots per target. Every header is spelled from the top of the tree
-# ("framework/utf8.h", "tests/support/raw-interface.h"), but no target sees the
+# ("boundary/utf8.h", "tests/support/raw-interface.h"), but no target sees the
 # whole tree: each sees its own folder and what the targets it links publish,
 # so an include across the layering fails to compile instead of passing
 # unnoticed.

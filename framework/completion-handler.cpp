@@ -1,7 +1,7 @@
 #include "framework/completion-handler.h"
 
-#include "framework/boundary-guard.h"
-#include "framework/query-interface.h"
+#include "boundary/boundary-guard.h"
+#include "boundary/query-interface.h"
 
 namespace gmpi_gui
 {
@@ -9,16 +9,6 @@ namespace gmpi_gui
 int32_t MpCompletionHandler::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
 {
     return gmpi::answerQueryInterface<ICompletionCallback>(this, iid, returnInterface);
-}
-
-int32_t MpCompletionHandler::release() noexcept
-{
-    if (--refCount == 0)
-    {
-        delete this;
-        return 0;
-    }
-    return refCount;
 }
 
 void MpCompletionHandler::onComplete(int32_t result) noexcept

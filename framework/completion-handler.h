@@ -1,7 +1,8 @@
 // The callback object a module hands the host for an asynchronous request.
 #pragma once
 
-#include "framework/interfaces/completion.h"
+#include "boundary/interfaces/completion.h"
+#include "framework/ref-counted.h"
 
 #include <functional>
 
@@ -9,8 +10,10 @@ namespace gmpi_gui
 {
 
 // Counted; the module holds one as a member and never releases its own first
-// reference, so the host's addRef / release pairs never free it.
-class MpCompletionHandler final : public ICompletionCallback
+// reference, so the host's addRef / release pairs never free it. Its function
+// is given once: a module that completes several requests gives one that
+// forwards to what the current request wants.
+class MpCompletionHandler final : public gmpi::RefCounted<ICompletionCallback>
 {
 public:
     MpCompletionHandler() = default;
@@ -24,21 +27,12 @@ public:
     virtual ~MpCompletionHandler() = default;
 
     int32_t queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept override;
-    int32_t addRef() noexcept override { return ++refCount; }
-    int32_t release() noexcept override;
     // Runs the stored function with result. Without a function it does nothing;
     // an exception from the function stops here.
     void onComplete(int32_t result) noexcept override;
 
-    // Module's thread, between requests. The function the next onComplete
-    // runs; the count is left as it is, so a host still holding an earlier
-    // reference releases it safely later. May throw std::bad_alloc, leaving
-    // the previous function.
-    void setFunction(std::function<void(int32_t)> newFunction) { function = std::move(newFunction); }
-
 private:
     std::function<void(int32_t)> function;
-    int32_t refCount = 1;
 };
 
 }  // namespace gmpi_gui

@@ -1,8 +1,8 @@
 #include "framework/gui-module-base.h"
 
-#include "framework/boundary-guard.h"
+#include "boundary/boundary-guard.h"
+#include "boundary/query-interface.h"
 #include "framework/gui-pins.h"
-#include "framework/query-interface.h"
 
 int32_t MpGuiBase2::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
 {

@@ -2,122 +2,17 @@
 // module's pins and forwards what pins send to the host.
 #pragma once
 
-#include "framework/interfaces/gui-host.h"
+#include "boundary/interfaces/gui-host.h"
+#include "boundary/interfaces/module.h"
+#include "boundary/pin-table.h"
 #include "framework/gui-pin-callback.h"
-#include "framework/interfaces/module.h"
-#include "framework/pin-table.h"
+#include "framework/gui-pins.h"
+#include "framework/ref-counted.h"
+#include "framework/repeating-pins.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
-#include <functional>
-#include <map>
+#include <cstdint>
 #include <memory>
-#include <string>
-
-class MpGuiPinBase;
-class GuiPinOwner;
-
-// How the values of a repeating pin family cross the boundary: read(out, size,
-// data) takes the host's size bytes at data (false, out unchanged, for a
-// negative size or null data where bytes are needed); size(v) / data(v) are
-// what a send hands the host.
-template <class Value>
-struct RepeatingPinValue;
-
-// 32-bit floats: the first min(size, 4) bytes over a zero float.
-template <>
-struct RepeatingPinValue<float>
-{
-    static bool read(float& out, int32_t size, const void* data) noexcept
-    {
-        if (size < 0 || (size > 0 && data == nullptr))
-            return false;
-        out = 0.0f;
-        if (size > 0)
-            std::memcpy(&out, data, std::min<size_t>(static_cast<size_t>(size), sizeof out));
-        return true;
-    }
-    static int32_t size(const float&) noexcept { return sizeof(float); }
-    static const void* data(const float& value) noexcept { return &value; }
-};
-
-// Texts: the first size / 2 UTF-16 code units (an odd last byte is dropped).
-// read throws std::bad_alloc, out then unspecified.
-template <>
-struct RepeatingPinValue<std::u16string>
-{
-    static bool read(std::u16string& out, int32_t size, const void* data)
-    {
-        if (size < 0 || (size > 1 && data == nullptr))
-            return false;
-        const size_t units = static_cast<size_t>(size) / 2;
-        out.resize(units);
-        if (units > 0)
-            std::memcpy(out.data(), data, units * 2);
-        return true;
-    }
-    // The caller keeps texts short enough for a text pin.
-    static int32_t size(const std::u16string& value) noexcept { return static_cast<int32_t>(value.size() * 2); }
-    static const void* data(const std::u16string& value) noexcept { return value.data(); }
-};
-
-// Pins firstId, firstId + 1, ... without pin objects: one value type, stored
-// by the module, whose callback receives the pin's index in the family
-// (pin id - firstId) with the value the host set.
-class RepeatingPinsBase
-{
-public:
-    RepeatingPinsBase() = default;
-    RepeatingPinsBase(const RepeatingPinsBase&) = delete;
-    RepeatingPinsBase& operator=(const RepeatingPinsBase&) = delete;
-    virtual ~RepeatingPinsBase() = default;
-
-    // Reads the host's value of pin firstId + index and hands it to the
-    // module's callback; a refused value (see RepeatingPinValue) reaches no
-    // callback. Throws what reading or the callback throws.
-    virtual void setValueRaw(size_t index, int32_t size, const void* data) = 0;
-
-    int32_t firstId = -1;
-    GuiPinOwner* owner = nullptr;
-};
-
-template <class Value>
-class RepeatingPins final : public RepeatingPinsBase
-{
-public:
-    using Callback = std::function<void(size_t index, Value& value)>;
-
-    void setValueRaw(size_t index, int32_t size, const void* data) override
-    {
-        if (RepeatingPinValue<Value>::read(incoming, size, data) && onSet)
-            onSet(index, incoming);
-    }
-
-    // Sends value as pin firstId + index, voice 0, through the owner, as a pin
-    // sends its value; an unregistered family sends nothing.
-    void send(size_t index, const Value& value);
-
-    Callback onSet;
-
-private:
-    // The value just read, kept between calls: a callback that swaps it into
-    // its own storage leaves the previous value here for the next read.
-    Value incoming{};
-};
-
-// What a pin sends through.
-class GuiPinOwner
-{
-public:
-    virtual int32_t transmitPin(int32_t pinId, int32_t size, const void* data, int32_t voice) = 0;
-
-protected:
-    ~GuiPinOwner() = default;
-
-    // Finds the module's pins by id, ascending; owns none of them.
-    std::map<int32_t, MpGuiPinBase*> pinTable;
-};
 
 class MpGuiBase2 : public gmpi::IMpUserInterface2B, public GuiPinOwner
 {
@@ -155,6 +50,12 @@ protected:
     // The host interface, null before a successful setHost.
     gmpi::IMpGuiHost* getHost() const { return host; }
 
+    // The framework's pin declarations, each with a callback (a member function
+    // of the module run by notifyPin) or none. The automatic-id and explicit-id
+    // forms below are framework API that every module base offers, used by the
+    // test library's modules; this system's modules declare their pins from
+    // their table rows (further down).
+    //
     // Declares pin with the next free id (largest id + 1, or 0).
     void registerPin(MpGuiPinBase& pin);
     template <class Module>
@@ -201,14 +102,6 @@ private:
     RepeatingPinsBase* repeatingPins = nullptr;
 };
 
-template <class Value>
-void RepeatingPins<Value>::send(size_t index, const Value& value)
-{
-    if (owner != nullptr)
-        owner->transmitPin(firstId + static_cast<int32_t>(index), RepeatingPinValue<Value>::size(value),
-                           RepeatingPinValue<Value>::data(value), 0);
-}
-
 // The base of modules without a visible surface.
 class SeGuiInvisibleBase : public MpGuiBase2
 {
@@ -217,25 +110,13 @@ class SeGuiInvisibleBase : public MpGuiBase2
 namespace gmpi
 {
 
-// Supplies a module's reference count: 1 at construction, owned by the creator;
-// the release that reaches 0 destroys the module.
-template <class Base>
-class CountedModule : public Base
+// The body of a module's create function (its table's create): a new Module,
+// whose reference count of 1 is the caller's, as the IMpUnknown of its module
+// interface. Throws std::bad_alloc or what the constructor throws.
+template <class Module>
+IMpUnknown* createModule()
 {
-public:
-    int32_t addRef() noexcept override { return ++refCount; }
-    int32_t release() noexcept override
-    {
-        if (--refCount == 0)
-        {
-            delete this;
-            return 0;
-        }
-        return refCount;
-    }
-
-private:
-    int32_t refCount = 1;
-};
+    return static_cast<IMpUserInterface2B*>(new Module());
+}
 
 }  // namespace gmpi

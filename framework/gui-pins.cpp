@@ -1,11 +1,6 @@
 #include "framework/gui-pins.h"
 
-#include "framework/gui-module-base.h"
-#include "framework/utf8.h"
-
-#include <algorithm>
-#include <climits>
-#include <cstring>
+#include "boundary/utf8.h"
 
 void MpGuiPinBase::sendValue()
 {
@@ -15,20 +10,7 @@ void MpGuiPinBase::sendValue()
 
 bool MpGuiPin<bool>::setValueRaw(int32_t /*voice*/, int32_t size, const void* data)
 {
-    if (size <= 0 || data == nullptr)
-        return false;
-    if (size == 4)
-    {
-        int32_t wide;
-        std::memcpy(&wide, data, 4);
-        value = wide != 0 ? 1 : 0;
-        return true;
-    }
-    const uint8_t first = *static_cast<const uint8_t*>(data);
-    if (size == 1 && first == value)
-        return false;
-    value = first;
-    return true;
+    return storeHostValue<bool>(value, size, data);
 }
 
 void MpGuiPin<bool>::setValue(bool v)
@@ -42,20 +24,7 @@ void MpGuiPin<bool>::setValue(bool v)
 
 bool MpGuiPin<int>::setValueRaw(int32_t /*voice*/, int32_t size, const void* data)
 {
-    if (size < 0 || (size > 0 && data == nullptr))
-        return false;
-    if (size >= 4)  // more than 4 bytes: the first 4 are the value
-    {
-        int32_t received;
-        std::memcpy(&received, data, 4);
-        if (received == value)
-            return false;
-        value = received;
-        return true;
-    }
-    if (size > 0)  // size 0 copies nothing (data may then be null)
-        std::memcpy(&value, data, static_cast<size_t>(size));
-    return true;
+    return storeHostValue<int32_t>(value, size, data);
 }
 
 void MpGuiPin<int>::setValue(int32_t v)
@@ -68,15 +37,7 @@ void MpGuiPin<int>::setValue(int32_t v)
 
 bool MpGuiPin<std::u16string>::setValueRaw(int32_t /*voice*/, int32_t size, const void* data)
 {
-    if (size < 0 || (size > 1 && data == nullptr))
-        return false;
-    const size_t units = static_cast<size_t>(size) / 2;  // a trailing odd byte is dropped
-    if (units == value.size() && (units == 0 || std::memcmp(value.data(), data, units * 2) == 0))
-        return false;
-    value.resize(units);
-    if (units > 0)
-        std::memcpy(value.data(), data, units * 2);
-    return true;
+    return storeHostValue<std::u16string>(value, size, data);
 }
 
 int32_t MpGuiPin<std::u16string>::getSize() const

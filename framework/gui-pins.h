@@ -2,16 +2,31 @@
 #pragma once
 
 #include "framework/gui-pin-callback.h"
+#include "framework/pin-values.h"
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-class GuiPinOwner;
+class MpGuiPinBase;
+
+// What a pin sends through: the module, which finds its pins by id.
+class GuiPinOwner
+{
+public:
+    virtual int32_t transmitPin(int32_t pinId, int32_t size, const void* data, int32_t voice) = 0;
+
+protected:
+    ~GuiPinOwner() = default;
+
+    // Finds the module's pins by id, ascending; owns none of them.
+    std::map<int32_t, MpGuiPinBase*> pinTable;
+};
 
 // The longest text a text pin holds and sends, in UTF-16 code units: its size
 // in bytes must fit the host's int32 size.
@@ -23,11 +38,6 @@ constexpr bool fitsTextPin(size_t units) noexcept
 {
     return units <= maxTextPinUnits;
 }
-
-// Type codes of the pin encodings.
-inline constexpr int32_t pinDatatypeText = 1;
-inline constexpr int32_t pinDatatypeBool = 4;
-inline constexpr int32_t pinDatatypeInt = 8;
 
 class MpGuiPinBase
 {
@@ -41,6 +51,8 @@ public:
     // Returns whether the stored value changed. Negative sizes and null data
     // with a positive size change nothing.
     virtual bool setValueRaw(int32_t voice, int32_t size, const void* data) = 0;
+    // The pin's type code (PinValue<>::datatype): framework API of every pin,
+    // though no module of this system asks for it.
     virtual int32_t getDatatype() const = 0;
     // The value as sent to the host.
     virtual int32_t getSize() const = 0;
@@ -63,7 +75,7 @@ class MpGuiPin<bool> : public MpGuiPinBase
 {
 public:
     bool setValueRaw(int32_t voice, int32_t size, const void* data) override;
-    int32_t getDatatype() const override { return pinDatatypeBool; }
+    int32_t getDatatype() const override { return PinValue<bool>::datatype; }
     int32_t getSize() const override { return 1; }
     const void* getData() const override { return &value; }
 
@@ -85,7 +97,7 @@ class MpGuiPin<int> : public MpGuiPinBase
 {
 public:
     bool setValueRaw(int32_t voice, int32_t size, const void* data) override;
-    int32_t getDatatype() const override { return pinDatatypeInt; }
+    int32_t getDatatype() const override { return PinValue<int32_t>::datatype; }
     int32_t getSize() const override { return 4; }
     const void* getData() const override { return &value; }
 
@@ -106,7 +118,7 @@ class MpGuiPin<std::u16string> : public MpGuiPinBase
 {
 public:
     bool setValueRaw(int32_t voice, int32_t size, const void* data) override;
-    int32_t getDatatype() const override { return pinDatatypeText; }
+    int32_t getDatatype() const override { return PinValue<std::u16string>::datatype; }
     int32_t getSize() const override;
     const void* getData() const override { return value.data(); }
 

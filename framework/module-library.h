@@ -1,31 +1,30 @@
 // What a module library declares once, at namespace scope of its own source:
-// the unload hook and its registrations, in that order.
+//
+//     const gmpi::ModuleLibrary library{velmoFileModules};
+//
+// with its modules' tables listed, in registration order, in its
+// <library>-modules.h.
 #pragma once
 
+#include "boundary/pin-table.h"
 #include "framework/mp-factory.h"
 
-#include <initializer_list>
+#include <span>
 
 namespace gmpi
 {
 
-struct ModuleRegistration
-{
-    int32_t kind;
-    const char16_t* uniqueId;
-    CreateFunction create;
-};
-
 // Constructed during the library's static initialisation: it first becomes the
-// unload hook that destroys the factory, then registers the modules in the order
-// given. Its destruction at library unload (DLL detach, dlclose) destroys the factory.
+// unload hook that destroys the factory, then registers each module from its
+// table (kind, id, create), in order. Its destruction at library unload (DLL
+// detach, dlclose) destroys the factory.
 class ModuleLibrary
 {
 public:
-    explicit ModuleLibrary(std::initializer_list<ModuleRegistration> registrations)
+    explicit ModuleLibrary(std::span<const ModuleTable* const> modules)
     {
-        for (const ModuleRegistration& registration : registrations)
-            registerModule(registration.kind, registration.uniqueId, registration.create);
+        for (const ModuleTable* module : modules)
+            registerModule(module->kind, module->id, module->create);
     }
     ~ModuleLibrary() { destroyFactory(); }
     ModuleLibrary(const ModuleLibrary&) = delete;

@@ -1,9 +1,10 @@
 #include "framework/mp-factory.h"
 
-#include "framework/boundary-guard.h"
-#include "framework/query-interface.h"
+#include "boundary/boundary-guard.h"
+#include "boundary/query-interface.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace gmpi
 {
@@ -51,6 +52,17 @@ CreateFunction MpFactory::findCreateFunction(const char16_t* uniqueId, int32_t k
 int32_t MpFactory::createInstance(const char16_t* uniqueId, int32_t kind, IMpUnknown* host,
                                   void** returnInterface) noexcept
 {
+    return create(uniqueId, kind, returnInterface, host);
+}
+
+int32_t MpFactory::createInstance2(const char16_t* uniqueId, int32_t kind, void** returnInterface) noexcept
+{
+    return create(uniqueId, kind, returnInterface, std::nullopt);
+}
+
+int32_t MpFactory::create(const char16_t* uniqueId, int32_t kind, void** returnInterface,
+                          std::optional<IMpUnknown*> legacyHost) noexcept
+{
     if (returnInterface == nullptr)
         return ResultFail;
     *returnInterface = nullptr;
@@ -60,22 +72,9 @@ int32_t MpFactory::createInstance(const char16_t* uniqueId, int32_t kind, IMpUnk
             return ResultNotSupported;
         IMpUnknown* object = create();
         *returnInterface = object;
-        if (auto* legacy = dynamic_cast<IMpLegacyInitialization*>(object))
-            legacy->legacySetHost(host);
-        return ResultOk;
-    });
-}
-
-int32_t MpFactory::createInstance2(const char16_t* uniqueId, int32_t kind, void** returnInterface) noexcept
-{
-    if (returnInterface == nullptr)
-        return ResultFail;
-    *returnInterface = nullptr;
-    return guardResult([&] {
-        CreateFunction create = findCreateFunction(uniqueId, kind);
-        if (create == nullptr)
-            return ResultNotSupported;
-        *returnInterface = create();
+        if (legacyHost)
+            if (auto* legacy = dynamic_cast<IMpLegacyInitialization*>(object))
+                legacy->legacySetHost(*legacyHost);
         return ResultOk;
     });
 }

@@ -1,20 +1,16 @@
 // The per-library registry of modules and the factory the host creates them with.
 #pragma once
 
-#include "framework/interfaces/factory.h"
+#include "boundary/interfaces/factory.h"
+#include "boundary/pin-table.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace gmpi
 {
-
-// Kind number of a GUI module, the only kind in this system.
-inline constexpr int32_t moduleKindGui = 2;
-
-// Makes a new module with a reference count of 1 owned by the caller. May throw.
-using CreateFunction = IMpUnknown* (*)();
 
 class MpFactory final : public IMpFactory2
 {
@@ -40,6 +36,11 @@ private:
     // Ordered by kind, then by identifier code unit by code unit (unsigned).
     using Key = std::pair<int32_t, std::u16string>;
 
+    // Both createInstance forms: creates the module into *returnInterface and,
+    // with a legacyHost (createInstance's host, null included), runs the new
+    // object's legacy initialisation when it has one.
+    int32_t create(const char16_t* uniqueId, int32_t kind, void** returnInterface,
+                   std::optional<IMpUnknown*> legacyHost) noexcept;
     // Looks up (kind, uniqueId); null when absent, unregistered or without function.
     CreateFunction findCreateFunction(const char16_t* uniqueId, int32_t kind) const;
 

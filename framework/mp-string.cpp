@@ -1,7 +1,7 @@
 #include "framework/mp-string.h"
 
-#include "framework/boundary-guard.h"
-#include "framework/query-interface.h"
+#include "boundary/boundary-guard.h"
+#include "boundary/query-interface.h"
 
 namespace gmpi_sdk
 {

@@ -1,7 +1,7 @@
 // A text the module hands the host to write into, for one host call.
 #pragma once
 
-#include "framework/interfaces/string.h"
+#include "boundary/interfaces/string.h"
 
 #include <string>
 

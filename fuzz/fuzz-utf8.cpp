@@ -1,7 +1,7 @@
 // The UTF-8 conversions of text pins: decoding any bytes either succeeds or
 // raises the range error, never anything else; every UTF-16 text survives
 // encoding and decoding unchanged (surrogates included, one code unit at a time).
-#include "framework/utf8.h"
+#include "boundary/utf8.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // serves (queryInterface, addRef, release, transmitPin, locateFile).
 #pragma once
 
-#include "framework/interfaces/gui-host.h"
+#include "boundary/interfaces/gui-host.h"
 
 #include <cstdint>
 

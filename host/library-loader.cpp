@@ -1,5 +1,7 @@
 #include "host/library-loader.h"
 
+#include "boundary/utf8.h"
+
 #include <utility>
 
 #if defined(_WIN32)
@@ -15,24 +17,12 @@ namespace velmo_host
 namespace
 {
 using GetFactoryFunction = int32_t (*)(void**);
-
-#if defined(_WIN32)
-std::wstring widen(const std::string& utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
-}
-#endif
 }  // namespace
 
 LoadedLibrary::LoadedLibrary(const std::string& path)
 {
 #if defined(_WIN32)
-    handle = reinterpret_cast<void*>(LoadLibraryW(widen(path).c_str()));
+    handle = reinterpret_cast<void*>(LoadLibraryW(gmpi::utf8ToWide(path).c_str()));
     if (handle == nullptr)
         lastError = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
 #else
@@ -107,13 +97,9 @@ std::string executableFolder()
 #if defined(_WIN32)
     wchar_t buffer[MAX_PATH * 4];
     const DWORD n = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
-    std::wstring wide(buffer, n);
+    std::wstring_view wide(buffer, n);
     const size_t cut = wide.find_last_of(L"\\/");
-    wide.resize(cut == std::wstring::npos ? 0 : cut + 1);
-    const int len = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(len), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), len, nullptr, nullptr);
-    return utf8;
+    return gmpi::wideToUtf8(wide.substr(0, cut == std::wstring_view::npos ? 0 : cut + 1));
 #else
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);

@@ -2,7 +2,7 @@
 // Windows, dlopen / dlsym elsewhere.
 #pragma once
 
-#include "framework/interfaces/unknown.h"
+#include "boundary/interfaces/unknown.h"
 
 #include <string>
 

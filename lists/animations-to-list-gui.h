@@ -2,15 +2,12 @@
 // decimals, joined with ", ", and such a list read back into the inputs.
 #pragma once
 
+#include "lists/animations-to-list-table.h"
 #include "lists/list-gui.h"
 #include "lists/list-items.h"
-
-#include <vector>
 
 class AnimationsToListGui final : public ListGui<velmo_lists::NumberItems>
 {
 public:
-    AnimationsToListGui() : ListGui(velmo_lists::animationsToListTable, u", ") {}
-
-    const std::vector<float>& getValues() const noexcept { return getItems(); }
+    AnimationsToListGui() : ListGui(velmo_lists::animationsToListTable, velmo_lists::animationsToListSeparator) {}
 };

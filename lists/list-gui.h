@@ -6,7 +6,6 @@
 #include "framework/gui-module-base.h"
 #include "framework/gui-pins.h"
 #include "framework/timer-client.h"
-#include "lists/list-modules.h"
 #include "lists/list-text.h"
 
 #include <algorithm>
@@ -16,12 +15,20 @@
 #include <utility>
 #include <vector>
 
+namespace velmo_lists
+{
+// The rows of every list module's table (lists/<module>-table.h): the list
+// text, pin 0, and the repeating items, pins 1, 2, 3 ...
+inline constexpr size_t listRow = 0;
+inline constexpr size_t itemRow = 1;
+}  // namespace velmo_lists
+
 // Every operation runs on the host's UI thread. A host call either does its
 // whole work or, on a failure (memory, a list too long for a text pin),
 // changes nothing and sends nothing: each result is built in scratch first and
 // committed by steps that cannot fail.
 template <class Codec>
-class ListGui : public gmpi::CountedModule<SeGuiInvisibleBase>, public TimerClient
+class ListGui : public gmpi::RefCounted<SeGuiInvisibleBase>, public TimerClient
 {
 public:
     using Item = typename Codec::Item;
@@ -39,7 +46,7 @@ public:
 
 protected:
     // table: the module's rows listRow (the list text) and itemRow (the
-    // repeating items), see lists/list-modules.h.
+    // repeating items); separator: what joins the items in the list text.
     ListGui(const gmpi::ModuleTable& table, std::u16string_view separator) : separator(separator)
     {
         registerPin(table.pin(velmo_lists::listRow), pinList, &ListGui::onSetList);

@@ -3,6 +3,8 @@
 //   FILE|<file version a.b.c.d>|<product version a.b.c.d>|FileVersion|ProductVersion|OriginalFilename
 // (a string that is missing reads "(missing)"). Exits 1 when a file has no
 // version resource. The release check compares these with the project version.
+#include "boundary/utf8.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -13,12 +15,7 @@ namespace
 {
 std::string narrow(const wchar_t* text, size_t length)
 {
-    if (length == 0)
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), result.data(), size, nullptr, nullptr);
-    return result;
+    return gmpi::wideToUtf8(std::wstring_view(text, length));
 }
 
 std::string stringValue(std::vector<char>& block, const wchar_t* name)

@@ -1,7 +1,7 @@
 // Files through POSIX descriptors; names in UTF-8.
 #include "file-access-native.h"  // private to this folder
 
-#include "framework/utf8.h"
+#include "boundary/utf8.h"
 
 #include <cerrno>
 #include <climits>

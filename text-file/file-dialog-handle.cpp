@@ -1,8 +1,8 @@
 #include "text-file/file-dialog-handle.h"
 
+#include "boundary/query-interface.h"
+#include "boundary/utf8.h"
 #include "framework/mp-string.h"
-#include "framework/query-interface.h"
-#include "framework/utf8.h"
 #include "text-file/enum-list-iterator.h"
 #include "text-file/file-paths.h"
 

@@ -2,9 +2,9 @@
 // object the dialog reports to.
 #pragma once
 
+#include "boundary/interfaces/file-dialog.h"
+#include "boundary/interfaces/gui-host.h"
 #include "framework/completion-handler.h"
-#include "framework/interfaces/gui-host.h"
-#include "framework/interfaces/file-dialog.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "text-file/text-file-format.h"
 
-#include "framework/utf8.h"
+#include "boundary/utf8.h"
 
 namespace velmo_text_file
 {

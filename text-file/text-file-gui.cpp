@@ -1,7 +1,7 @@
 #include "text-file/text-file-gui.h"
 
+#include "boundary/utf8.h"
 #include "framework/mp-string.h"
-#include "framework/utf8.h"
 #include "text-file/file-paths.h"
 #include "text-file/text-file-io.h"
 #include "text-file/text-file-table.h"
@@ -30,7 +30,7 @@ private:
 
 gmpi::IMpUnknown* createTextFileGui()
 {
-    return static_cast<gmpi::IMpUserInterface2B*>(new TextFileGui());
+    return gmpi::createModule<TextFileGui>();
 }
 
 TextFileGui::TextFileGui()

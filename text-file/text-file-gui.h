@@ -15,7 +15,7 @@
 
 // Runs on the host's UI thread only: inside notifyPin, and in the dialog's
 // completion, which may come inside showAsync or later.
-class TextFileGui final : public gmpi::CountedModule<SeGuiInvisibleBase>
+class TextFileGui final : public gmpi::RefCounted<SeGuiInvisibleBase>
 {
 public:
     TextFileGui();

@@ -1,6 +1,6 @@
 #include "text-file/text-file-io.h"
 
-#include "framework/utf8.h"
+#include "boundary/utf8.h"
 #include "platform/file-access.h"
 #include "text-file/text-file-format.h"
 

@@ -2,11 +2,13 @@
 // identifier, create function and pin table, in pin order.
 #pragma once
 
-#include "framework/gui-module-base.h"
-#include "framework/mp-factory.h"
-#include "text-file/text-file-module.h"
+#include "boundary/pin-table.h"
 
+#include <cstddef>
 #include <iterator>
+
+// A new TextFileGui with a reference count of 1; throws std::bad_alloc.
+gmpi::IMpUnknown* createTextFileGui();
 
 namespace velmo_text_file
 {

@@ -155,28 +155,30 @@ std::optional<Command::OpenedLibrary> Command::openLibrary(const std::string& gi
         error(givenPath + ": the factory does not answer IMpFactory2");
         return std::nullopt;
     }
-    try
+    std::string problem;
+    std::optional<LibraryDescription> description = loadLibraryDescription(descriptionPathFor(givenPath), problem);
+    if (!description)
     {
-        opened.description = loadLibraryDescription(descriptionPathFor(givenPath));
-    }
-    catch (const DescriptionError& problem)
-    {
-        error(concat("no usable module description: ", problem.what()));
+        error(concat("no usable module description: ", problem));
         return std::nullopt;
     }
+    opened.description = std::move(*description);
     return opened;
 }
 
 // Creates, binds and releases one module; the failure, or empty.
 std::string checkModule(gmpi::IMpFactory2& factory, const ModuleDescription& module)
 {
-    ModuleSession session(factory, module, ModuleSession::LineSink());
-    if (session.module() == nullptr)
-        return session.error();
-    const int32_t count = session.release();
+    // What the module sends on the way is not shown.
+    StreamingGuiHost host(module, [](const std::string&) {}, [](const std::string&) {});
+    std::string failure;
+    gmpi::IMpUserInterface2B* ui = createBoundModule(factory, module, host, failure);
+    if (ui == nullptr)
+        return failure;
+    const int32_t count = ui->release();
     if (count != 0)
         return concat("the last release answered ", std::to_string(count), ", not 0");
-    if (session.host.references < 1)
+    if (host.references < 1)
         return "the module released the host more often than it asked for it";
     return {};
 }
@@ -306,7 +308,7 @@ void Command::play(const ScriptEvent& event, int line)
     // later completion) is confirmed by a Saved pulse within the same event.
     for (size_t i = settledDialogs; i < dialogs.size() && host->savedPulses == pulses; ++i)
     {
-        const TestFileDialog& dialog = *dialogs[i];
+        const ScriptedFileDialog& dialog = *dialogs[i];
         const size_t known = i - settledDialogs;
         const bool completedNow = dialog.completed && (known >= completedBefore.size() || !completedBefore[known]);
         if (dialog.dialogType == 1 && completedNow && dialog.result == gmpi::ResultOk && !dialog.chosenPath.empty())

@@ -1,9 +1,10 @@
 #include "velmo-host/json-value.h"
 
-#include "framework/utf8.h"
+#include "boundary/utf8.h"
 
 #include <charconv>
 #include <cstdint>
+#include <stdexcept>
 
 namespace velmo_host
 {
@@ -20,6 +21,13 @@ const JsonValue* JsonValue::find(std::string_view name) const
 namespace
 {
 constexpr int maxDepth = 64;
+
+// Where and why the text is not JSON; it stops at parseJson.
+class JsonError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class JsonParser
 {
@@ -253,9 +261,17 @@ private:
 };
 }  // namespace
 
-JsonValue parseJson(std::string_view text)
+std::optional<JsonValue> parseJson(std::string_view text, std::string& error)
 {
-    return JsonParser(text).parseDocument();
+    try
+    {
+        return JsonParser(text).parseDocument();
+    }
+    catch (const JsonError& problem)
+    {
+        error = problem.what();
+        return std::nullopt;
+    }
 }
 
 }  // namespace velmo_host

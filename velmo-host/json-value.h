@@ -4,7 +4,7 @@
 
 #include <map>
 #include <memory>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -49,15 +49,10 @@ private:
         value;
 };
 
-// Raised for text that is not JSON; what() names the line and column.
-class JsonError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Parses one JSON document (strings as UTF-8; \u escapes, surrogate pairs
-// included, become UTF-8). Nesting deeper than 64 levels is refused.
-JsonValue parseJson(std::string_view text);
+// included, become UTF-8). Nesting deeper than 64 levels is refused. nullopt,
+// with error naming the line and column, for text that is not JSON. Throws
+// only std::bad_alloc.
+std::optional<JsonValue> parseJson(std::string_view text, std::string& error);
 
 }  // namespace velmo_host

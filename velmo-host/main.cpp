@@ -1,6 +1,7 @@
 // velmo-host: a command-line host for module libraries (see command.h and
 // --help). This file is the process around the command: arguments, standard
 // input and output, the console.
+#include "boundary/utf8.h"
 #include "velmo-host/command.h"
 
 #include <algorithm>
@@ -20,23 +21,8 @@
 namespace
 {
 #if defined(_WIN32)
-std::wstring wide(std::string_view utf8)
-{
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string utf8(std::wstring_view text)
-{
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
+using gmpi::utf8ToWide;
+using gmpi::wideToUtf8;
 
 // The console behind a standard handle, or null when it leads to a file or
 // a pipe.
@@ -100,7 +86,7 @@ public:
             {
                 DWORD count = 0;
                 if (!ReadConsoleW(input, buffer, 256, &count, nullptr) || count == 0)
-                    return !typed.empty() && (line = utf8(typed), true);
+                    return !typed.empty() && (line = wideToUtf8(typed), true);
                 typed.append(buffer, count);
                 if (typed.front() == L'\x1A' || typed.front() == L'\x04')
                     return false;
@@ -109,7 +95,7 @@ public:
             }
             while (!typed.empty() && (typed.back() == L'\n' || typed.back() == L'\r'))
                 typed.pop_back();
-            line = utf8(typed);
+            line = wideToUtf8(typed);
             line.resize(std::min(line.size(), maxBytes));
             return true;
         }
@@ -182,7 +168,7 @@ private:
         if (HANDLE console = stream == stdout ? consoleOut : consoleErr)
         {
             std::fflush(stream);
-            const std::wstring units = wide(text);
+            const std::wstring units = utf8ToWide(text);
             DWORD written = 0;
             WriteConsoleW(console, units.data(), static_cast<DWORD>(units.size()), &written, nullptr);
             return;
@@ -205,7 +191,7 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
     {
         std::vector<std::string> out;
         for (int i = 1; i < count; ++i)
-            out.push_back(utf8(args[i]));
+            out.push_back(wideToUtf8(args[i]));
         LocalFree(args);
         return out;
     }

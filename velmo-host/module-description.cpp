@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 
 namespace velmo_host
@@ -91,6 +92,14 @@ const ModuleDescription* LibraryDescription::findModule(std::string_view idOrNam
 
 namespace
 {
+// Where and why a description does not follow the format; it stops at
+// parseLibraryDescription.
+class DescriptionError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The name in double quotes. (Built by appending: GCC 12 warns falsely about
 // operator+ on a literal and a temporary here.)
 std::string quoted(std::string_view name)
@@ -196,22 +205,17 @@ ModuleDescription parseModule(const JsonValue& json, const std::string& where)
     }
     return module;
 }
-}  // namespace
 
-LibraryDescription parseLibraryDescription(std::string_view text)
+LibraryDescription readDescription(std::string_view text)
 {
     if (const std::string_view encoding = utf16Name(text); !encoding.empty())
         throw DescriptionError(concat("the description is ", encoding, "; it must be UTF-8"));
     text = withoutByteOrderMark(text);
-    JsonValue json;
-    try
-    {
-        json = parseJson(text);
-    }
-    catch (const JsonError& error)
-    {
-        throw DescriptionError(std::string("not JSON: ") + error.what());
-    }
+    std::string notJson;
+    const std::optional<JsonValue> document = parseJson(text, notJson);
+    if (!document)
+        throw DescriptionError("not JSON: " + notJson);
+    const JsonValue& json = *document;
     const std::string where = "description";
     if (!json.isObject())
         fail(where, "the document must be an object");
@@ -235,6 +239,20 @@ LibraryDescription parseLibraryDescription(std::string_view text)
         library.modules.push_back(std::move(module));
     }
     return library;
+}
+}  // namespace
+
+std::optional<LibraryDescription> parseLibraryDescription(std::string_view text, std::string& error)
+{
+    try
+    {
+        return readDescription(text);
+    }
+    catch (const DescriptionError& problem)
+    {
+        error = problem.what();
+        return std::nullopt;
+    }
 }
 
 std::optional<std::string> readWholeFile(const std::string& path, std::string* reason, size_t maxBytes)
@@ -282,20 +300,19 @@ std::string_view utf16Name(std::string_view text)
     return {};
 }
 
-LibraryDescription loadLibraryDescription(const std::string& path)
+std::optional<LibraryDescription> loadLibraryDescription(const std::string& path, std::string& error)
 {
     std::string reason;
     const std::optional<std::string> text = readWholeFile(path, &reason);
     if (!text)
-        throw DescriptionError(concat("cannot read ", path, ": ", reason));
-    try
     {
-        return parseLibraryDescription(*text);
+        error = concat("cannot read ", path, ": ", reason);
+        return std::nullopt;
     }
-    catch (const DescriptionError& error)
-    {
-        throw DescriptionError(path + ": " + error.what());
-    }
+    std::optional<LibraryDescription> library = parseLibraryDescription(*text, reason);
+    if (!library)
+        error = concat(path, ": ", reason);
+    return library;
 }
 
 std::string descriptionPathFor(const std::string& libraryPath)

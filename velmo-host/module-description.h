@@ -2,11 +2,10 @@
 // (<library>.json): the modules it offers and their pins.
 #pragma once
 
-#include "framework/pin-table.h"
+#include "boundary/pin-table.h"
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,18 +65,13 @@ struct LibraryDescription
     const ModuleDescription* findModule(std::string_view idOrName) const;
 };
 
-// Raised for a description that cannot be read or does not follow the format;
-// what() says where and why.
-class DescriptionError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Reads and checks a description (UTF-8, a byte-order mark skipped): known types and directions, ids 0 upward
-// without gaps or repeats, a repeating pin only last, module ids unique.
-LibraryDescription parseLibraryDescription(std::string_view json);
-LibraryDescription loadLibraryDescription(const std::string& path);
+// Reads and checks a description (UTF-8, a byte-order mark skipped): known
+// types and directions, ids 0 upward without gaps or repeats, a repeating pin
+// only last, module ids unique. nullopt, with error saying where and why, for
+// a description that cannot be read or does not follow the format. Throws
+// only std::bad_alloc.
+std::optional<LibraryDescription> parseLibraryDescription(std::string_view json, std::string& error);
+std::optional<LibraryDescription> loadLibraryDescription(const std::string& path, std::string& error);
 
 // Where the description of a library lies: the library's path with its
 // extension replaced by .json.

@@ -1,7 +1,7 @@
 #include "velmo-host/module-session.h"
 
-#include "framework/query-interface.h"
-#include "framework/utf8.h"
+#include "boundary/query-interface.h"
+#include "boundary/utf8.h"
 #include "host/message-loop.h"
 #include "velmo-host/pin-value.h"
 #include "velmo-host/text-concat.h"
@@ -47,7 +47,7 @@ gmpi::IMpUserInterface2B* createBoundModule(gmpi::IMpFactory2& factory, const Mo
     return ui;
 }
 
-int32_t playEvent(gmpi::IMpUserInterface2B* module, const ScriptEvent& event, TestFileDialogHost& dialogs,
+int32_t playEvent(gmpi::IMpUserInterface2B* module, const ScriptEvent& event, ScriptedFileDialogHost& dialogs,
                   std::map<std::pair<std::string, std::string>, std::string>& locateAnswers)
 {
     switch (event.kind)
@@ -69,13 +69,8 @@ int32_t playEvent(gmpi::IMpUserInterface2B* module, const ScriptEvent& event, Te
         dialogs.completeInsideShow = !event.later;
         break;
     case ScriptEvent::Kind::Complete:
-    {
-        // A completion may open a further dialog; that one waits for the next complete.
-        const size_t known = dialogs.created.size();
-        for (size_t i = 0; i < known; ++i)
-            dialogs.created[i]->complete();
+        dialogs.completeWaitingDialogs();
         break;
-    }
     case ScriptEvent::Kind::Locate:
         locateAnswers[{event.fileName, event.fileType}] = event.path;
         break;
@@ -90,7 +85,7 @@ std::string quotedUtf8(const std::string& utf8)
     return concat(quoteText(std::u16string(utf8.begin(), utf8.end())), " (not UTF-8)");
 }
 
-std::string dialogLine(const TestFileDialog& dialog, size_t number)
+std::string dialogLine(const ScriptedFileDialog& dialog, size_t number)
 {
     std::string line = concat("dialog ", std::to_string(number), dialog.dialogType == 1 ? " save" : " open",
                               ": file ", quotedUtf8(dialog.initialFileName), ", folder ",
@@ -119,56 +114,6 @@ std::string sentLine(const ModuleDescription& description, int32_t pinId, const 
     if (voice != 0)
         line += concat(" (voice ", std::to_string(voice), ")");
     return line;
-}
-
-ModuleSession::ModuleSession(gmpi::IMpFactory2& factory, const ModuleDescription& description, LineSink sink)
-    : description(description), sink(std::move(sink))
-{
-    ui = createBoundModule(factory, description, host, lastError);
-}
-
-ModuleSession::~ModuleSession()
-{
-    // Nothing is reported here: a report may allocate, and this may run while
-    // an exception (out of memory, say) unwinds.
-    if (ui != nullptr)
-        ui->release();
-}
-
-int32_t ModuleSession::release()
-{
-    if (ui == nullptr)
-        return 0;
-    const int32_t count = ui->release();
-    ui = nullptr;
-    report();
-    return count;
-}
-
-void ModuleSession::play(const ScriptEvent& event)
-{
-    playEvent(ui, event, host.dialogs, host.locateAnswers);
-    report();
-}
-
-void ModuleSession::report()
-{
-    if (!sink)  // nobody reads the lines: only note how far the records go
-    {
-        reportedDialogs = host.dialogs.created.size();
-        reportedLocates = host.locateRequests.size();
-        reportedTransmissions = host.transmissions.size();
-        return;
-    }
-    for (; reportedDialogs < host.dialogs.created.size(); ++reportedDialogs)
-        sink(dialogLine(*host.dialogs.created[reportedDialogs], reportedDialogs + 1));
-    for (; reportedLocates < host.locateRequests.size(); ++reportedLocates)
-        sink(locateLine(host.locateRequests[reportedLocates].first, host.locateRequests[reportedLocates].second));
-    for (; reportedTransmissions < host.transmissions.size(); ++reportedTransmissions)
-    {
-        const Transmission& sent = host.transmissions[reportedTransmissions];
-        sink(sentLine(description, sent.pinId, sent.bytes.data(), sent.size, sent.voice));
-    }
 }
 
 }  // namespace velmo_host

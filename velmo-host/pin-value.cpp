@@ -1,6 +1,6 @@
 #include "velmo-host/pin-value.h"
 
-#include "framework/utf8.h"
+#include "boundary/utf8.h"
 #include "velmo-host/text-concat.h"
 
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "velmo-host/streaming-gui-host.h"
 
-#include "framework/boundary-guard.h"
-#include "framework/query-interface.h"
+#include "boundary/boundary-guard.h"
+#include "boundary/query-interface.h"
 #include "velmo-host/module-session.h"
 #include "velmo-host/text-concat.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/gui-host-base.h"
-#include "host/test-file-dialog.h"
+#include "host/scripted-file-dialog.h"
 #include "velmo-host/module-description.h"
 
 #include <cstdint>
@@ -44,7 +44,7 @@ public:
     int waitingDialogs() const;
 
     std::map<std::pair<std::string, std::string>, std::string> locateAnswers;
-    TestFileDialogHost dialogs;
+    ScriptedFileDialogHost dialogs;
     bool dialogAnswerGiven = false;
     int32_t references = 1;  // the host's own reference
     // Set when a value or a request could not be printed for want of memory.

@@ -1,9 +1,9 @@
 // Each figure is measured twice in one run: "<Figure>/Baseline", plain code
 // doing the work, and "<Figure>/Velmo", the module doing it in one host call.
 // scripts/bench prints Velmo / Baseline.
-#include "host/counting-gui-host.h"
 #include "lists/animations-to-list-gui.h"
-#include "lists/text-list-gui.h"
+#include "lists/texts-to-list-gui.h"
+#include "tests/support/counting-gui-host.h"
 
 #include <benchmark/benchmark.h>
 

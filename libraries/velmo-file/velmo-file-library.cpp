@@ -1,17 +1,8 @@
-// Velmo-File: the text-file module, registered from its table.
+// Velmo-File: registers the modules of velmo-file-modules.h.
 #include "framework/module-library.h"
 #include "libraries/velmo-file/velmo-file-modules.h"
 
-#include <utility>
-
 namespace
 {
-template <size_t... row>
-gmpi::ModuleLibrary registerModules(std::index_sequence<row...>)
-{
-    return gmpi::ModuleLibrary{
-        {velmoFileModules[row]->kind, velmoFileModules[row]->id, velmoFileModules[row]->create}...};
-}
-
-const gmpi::ModuleLibrary library = registerModules(std::make_index_sequence<velmoFileModules.size()>{});
+const gmpi::ModuleLibrary library{velmoFileModules};
 }  // namespace

@@ -1,10 +1,11 @@
-// The modules of Velmo-File, in the order the library registers them.
+// The modules of Velmo-File, in the order the library registers them: one
+// line each.
 #pragma once
 
 #include "text-file/text-file-table.h"
 
 #include <array>
 
-inline constexpr std::array<const gmpi::ModuleTable*, 1> velmoFileModules{
+inline constexpr std::array velmoFileModules{
     &velmo_text_file::textFileTable,
 };

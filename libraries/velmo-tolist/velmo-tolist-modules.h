@@ -1,11 +1,14 @@
-// The modules of Velmo-ToList, in the order the library registers them.
+// The modules of Velmo-ToList, in the order the library registers them: one
+// line each.
 #pragma once
 
-#include "lists/list-modules.h"
+#include "lists/animations-to-list-table.h"
+#include "lists/list-of-lists-table.h"
+#include "lists/texts-to-list-table.h"
 
 #include <array>
 
-inline constexpr std::array<const gmpi::ModuleTable*, 3> velmoToListModules{
+inline constexpr std::array velmoToListModules{
     &velmo_lists::animationsToListTable,
     &velmo_lists::listOfListsTable,
     &velmo_lists::textsToListTable,

@@ -1,14 +1,15 @@
 // The plug-in boundary as a host sees it: Velmo-Test.sem loaded like a host
 // loads a module library, entered through its exported MP_GetFactory, and every
 // object called through its raw table of function pointers by slot.
-#include "framework/interfaces/factory.h"
-#include "framework/interfaces/gui-host.h"
-#include "framework/interfaces/module.h"
+#include "boundary/interfaces/factory.h"
+#include "boundary/interfaces/gui-host.h"
+#include "boundary/interfaces/module.h"
 #include "host/library-loader.h"
-#include "host/test-gui-host.h"
 #include "tests/support/entry-point-lookup.h"
 #include "tests/support/raw-interface.h"
+#include "tests/support/test-gui-host.h"
 #include "tests/support/test-module-ids.h"
+#include "tests/support/text-length-table.h"
 
 #include <gtest/gtest.h>
 
@@ -458,6 +459,34 @@ TEST_F(ModuleBoundary, AutomaticIdFollowsAnExplicitOneAndATakenIdIsNotReached)
     EXPECT_EQ(first[0].intValue(), 11);
     EXPECT_EQ(second[0].intValue(), 22);
     EXPECT_TRUE(host.sentOn(numberingReportDuplicate).empty());
+    EXPECT_EQ(raw::release(module), 0);
+}
+
+// The README's example module, made as every module is: registered from its
+// table, its pins bound to the ids of the table's rows.
+TEST_F(ModuleBoundary, ExampleModuleSendsTheLengthOfItsTextWhenItChanges)
+{
+    constexpr const char16_t* id = textLengthTable.id;
+    constexpr int32_t textPin = textLengthPins[0].id;
+    constexpr int32_t lengthPin = textLengthPins[1].id;
+    velmo_host::TestGuiHost host;
+    void* module = create(id);
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(raw::setHost(module, unknownOf(host)), ResultOk);
+
+    std::vector<int32_t> lengths;
+    for (const std::u16string text : {u"h\u00E9llo", u"abcde", u""})
+    {
+        EXPECT_EQ(raw::setPin(module, textPin, 0, static_cast<int32_t>(text.size() * 2), text.data()), ResultOk);
+        EXPECT_EQ(raw::notifyPin(module, textPin, 0), ResultOk);
+    }
+    for (const velmo_host::Transmission& sent : host.transmissions)
+    {
+        EXPECT_EQ(sent.pinId, lengthPin);
+        lengths.push_back(sent.intValue());
+    }
+    EXPECT_EQ(lengths, (std::vector<int32_t>{5, 0}));  // "abcde" has the length already sent
+    EXPECT_EQ(raw::notifyPin(module, lengthPin + 1, 0), ResultFail);
     EXPECT_EQ(raw::release(module), 0);
 }
 

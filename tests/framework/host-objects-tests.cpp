@@ -1,12 +1,13 @@
 // The string and completion objects a module hands the host, called through
 // their raw tables as the host calls them.
+#include "boundary/interfaces/module.h"
 #include "framework/completion-handler.h"
 #include "framework/mp-string.h"
-#include "framework/interfaces/module.h"
 #include "tests/support/raw-interface.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -144,13 +145,16 @@ TEST(MpCompletionHandler, NeitherAnEmptyNorAThrowingFunctionReachesTheHost)
     EXPECT_EQ(calls, 2);
 }
 
-TEST(MpCompletionHandler, ANewFunctionKeepsTheCountOfReferencesStillHeld)
+// A module's one handler forwards to what its current request wants; a new
+// request leaves the references a host still holds as they are.
+TEST(MpCompletionHandler, ANewRequestKeepsTheCountOfReferencesStillHeld)
 {
     std::vector<std::string> calls;
-    gmpi_gui::MpCompletionHandler member([&](int32_t) { calls.push_back("first"); });
+    std::function<void(int32_t)> request = [&](int32_t) { calls.push_back("first"); };
+    gmpi_gui::MpCompletionHandler member([&](int32_t result) { request(result); });
     EXPECT_EQ(raw::addRef(&member), 2);  // a host that keeps its reference past onComplete
 
-    member.setFunction([&](int32_t result) { calls.push_back("second " + std::to_string(result)); });
+    request = [&](int32_t result) { calls.push_back("second " + std::to_string(result)); };
     EXPECT_EQ(raw::addRef(&member), 3);
     raw::onComplete(&member, 5);
     // Both late releases leave the owner's own reference.

@@ -1,14 +1,14 @@
 // The interface identifiers, and the one queryInterface answer and look-up
 // every object uses.
-#include "framework/interfaces/factory.h"
-#include "framework/interfaces/file-dialog.h"
-#include "framework/interfaces/gui-host.h"
-#include "framework/interfaces/module.h"
+#include "boundary/interfaces/factory.h"
+#include "boundary/interfaces/file-dialog.h"
+#include "boundary/interfaces/gui-host.h"
+#include "boundary/interfaces/module.h"
+#include "boundary/query-interface.h"
 #include "framework/mp-string.h"
-#include "framework/query-interface.h"
-#include "host/counting-gui-host.h"
-#include "host/test-gui-host.h"
+#include "tests/support/counting-gui-host.h"
 #include "tests/support/raw-interface.h"
+#include "tests/support/test-gui-host.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // assignment sends through the module base to the host.
 #include "framework/gui-module-base.h"
 #include "framework/gui-pins.h"
-#include "host/test-gui-host.h"
+#include "tests/support/test-gui-host.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace
 using Bytes = std::vector<uint8_t>;
 
 // A module with one pin of each type, bound to a recording host.
-class PinModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+class PinModule : public gmpi::RefCounted<SeGuiInvisibleBase>
 {
 public:
     explicit PinModule(velmo_host::TestGuiHost& host)
@@ -212,7 +212,7 @@ TEST_F(Pins, TextTooLongToSendWholeIsRefused)
     EXPECT_EQ(module.text.getSize(), 8);
 
     // The same from a pin callback, run by the host's notifyPin.
-    class Assigning : public gmpi::CountedModule<SeGuiInvisibleBase>
+    class Assigning : public gmpi::RefCounted<SeGuiInvisibleBase>
     {
     public:
         Assigning(velmo_host::TestGuiHost& host, std::u16string_view value) : value(value)

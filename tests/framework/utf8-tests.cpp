@@ -1,8 +1,8 @@
 // UTF-8 <-> UTF-16 conversions of text pins.
+#include "boundary/utf8.h"
 #include "framework/gui-module-base.h"
 #include "framework/gui-pins.h"
-#include "framework/utf8.h"
-#include "host/test-gui-host.h"
+#include "tests/support/test-gui-host.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace
 {
 
-class TextModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+class TextModule : public gmpi::RefCounted<SeGuiInvisibleBase>
 {
 public:
     explicit TextModule(velmo_host::TestGuiHost& host)
@@ -109,6 +109,30 @@ TEST(Utf8, JoiningPairsWritesRealUtf8)
         EXPECT_EQ(gmpi::utf16ToUtf8JoiningPairs(c.utf16), c.utf8) << c.name;
         EXPECT_EQ(gmpi::tryUtf8ToUtf16(c.utf8), c.utf16) << c.name;
     }
+}
+
+// What is shown or handed to the system: each byte that starts no character
+// becomes U+FFFD, and the text goes on after it.
+TEST(Utf8, ReplacingDecoderNeverFails)
+{
+    const Conversion cases[] = {
+        {"well formed", u"a\u00E9\xD83D\xDE00", "a\xC3\xA9\xF0\x9F\x98\x80"},
+        {"stray continuation byte", u"a\xFFFD" u"b", "a\x80" "b"},
+        {"lead byte followed by ASCII", u"\xFFFD" u"A", "\xC3" "A"},
+        {"cut off at the end", u"\u20AC\xFFFD\xFFFD", "\xE2\x82\xAC\xE2\x82"},
+        {"above U+10FFFF, one byte at a time", u"\xFFFD\xFFFD\xFFFD\xFFFD", "\xF4\x90\x80\x80"},
+    };
+    for (const Conversion& c : cases)
+    {
+        EXPECT_EQ(gmpi::utf8ToUtf16Replacing(c.utf8), c.utf16) << c.name;
+#if defined(_WIN32)
+        const std::wstring wide = gmpi::utf8ToWide(c.utf8);
+        EXPECT_EQ(std::u16string(wide.begin(), wide.end()), c.utf16) << c.name;
+#endif
+    }
+#if defined(_WIN32)
+    EXPECT_EQ(gmpi::wideToUtf8(L"a\u00E9\xD83D\xDE00"), "a\xC3\xA9\xF0\x9F\x98\x80");
+#endif
 }
 
 TEST(Utf8, ReadingOneCharacterMovesPastItOrNotAtAll)

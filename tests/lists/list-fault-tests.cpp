@@ -4,9 +4,9 @@
 // The modules are linked in, so that this executable's operator new, which
 // fails on demand, serves them.
 #include "framework/timer-service.h"
-#include "host/counting-gui-host.h"
 #include "lists/animations-to-list-gui.h"
-#include "lists/text-list-gui.h"
+#include "lists/texts-to-list-gui.h"
+#include "tests/support/counting-gui-host.h"
 #include "tests/support/failing-allocation.h"
 #include "tests/support/timer-service-entries.h"
 
@@ -40,7 +40,7 @@ template <class Module>
 auto stateOf(const Module& module)
 {
     if constexpr (std::is_same_v<Module, AnimationsToListGui>)
-        return std::make_tuple(module.getValues(), module.getListText(), isWaitingForTimer(module));
+        return std::make_tuple(module.getItems(), module.getListText(), isWaitingForTimer(module));
     else
         return std::make_tuple(module.getItems(), module.getListText(), isWaitingForTimer(module));
 }

@@ -3,11 +3,13 @@
 // the test host's message loop.
 #pragma once
 
-#include "framework/interfaces/factory.h"
-#include "framework/interfaces/module.h"
+#include "boundary/interfaces/factory.h"
+#include "boundary/interfaces/module.h"
 #include "host/library-loader.h"
-#include "host/test-gui-host.h"
-#include "lists/list-modules.h"
+#include "lists/animations-to-list-table.h"
+#include "lists/list-of-lists-table.h"
+#include "lists/texts-to-list-table.h"
+#include "tests/support/test-gui-host.h"
 
 #include <gtest/gtest.h>
 

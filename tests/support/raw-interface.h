@@ -4,7 +4,7 @@
 // that use these fail when a virtual function is inserted or reordered.
 #pragma once
 
-#include "framework/interfaces/interface-id.h"
+#include "boundary/interfaces/interface-id.h"
 
 #include <cstdint>
 

@@ -6,7 +6,9 @@
 #include "framework/gui-pins.h"
 #include "framework/module-library.h"
 #include "tests/support/test-module-ids.h"
+#include "tests/support/text-length-table.h"
 
+#include <array>
 #include <new>
 #include <stdexcept>
 
@@ -14,7 +16,7 @@ namespace
 {
 using namespace velmo_test;
 
-class EmptyModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+class EmptyModule : public gmpi::RefCounted<SeGuiInvisibleBase>
 {
 };
 
@@ -36,7 +38,7 @@ void report(GuiPinOwner& owner, int32_t reportId, const MpGuiPinBase& pin)
 
 // One pin of each type with a callback, their echoes and a pin without callback.
 // Each callback reports the value it saw, then assigns it to its echo pin.
-class PinsModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+class PinsModule : public gmpi::RefCounted<SeGuiInvisibleBase>
 {
 public:
     PinsModule()
@@ -88,7 +90,7 @@ gmpi::IMpUnknown* createPins()
 // Pins with explicit and automatic ids: 5, then automatic (6), then a second
 // pin asking for 5, which is bound but never reached. Each callback reports
 // its pin's value on numberingReportBase + its letter.
-class NumberingModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+class NumberingModule : public gmpi::RefCounted<SeGuiInvisibleBase>
 {
 public:
     NumberingModule()
@@ -114,7 +116,7 @@ gmpi::IMpUnknown* createNumbering()
 }
 
 // Pin 0's callback runs out of memory; pin 1's callback reports normally.
-class ThrowingCallbackModule : public gmpi::CountedModule<SeGuiInvisibleBase>
+class ThrowingCallbackModule : public gmpi::RefCounted<SeGuiInvisibleBase>
 {
 public:
     ThrowingCallbackModule()
@@ -139,15 +141,15 @@ gmpi::IMpUnknown* createThrowingCallback()
 // A module that also implements the legacy initialisation. With a host it binds
 // to it and reports legacyReportCalled; its throwing variant always throws.
 template <bool throws>
-class LegacyModule : public gmpi::CountedModule<SeGuiInvisibleBase>, public gmpi::IMpLegacyInitialization
+class LegacyModule : public gmpi::RefCounted<SeGuiInvisibleBase>, public gmpi::IMpLegacyInitialization
 {
 public:
     int32_t queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept override
     {
         return MpGuiBase2::queryInterface(iid, returnInterface);
     }
-    int32_t addRef() noexcept override { return CountedModule::addRef(); }
-    int32_t release() noexcept override { return CountedModule::release(); }
+    int32_t addRef() noexcept override { return RefCounted::addRef(); }
+    int32_t release() noexcept override { return RefCounted::release(); }
 
     // Called by createInstance; its exception must stop in the factory.
     int32_t legacySetHost(gmpi::IMpUnknown* host) override
@@ -170,15 +172,27 @@ gmpi::IMpUnknown* createLegacyThrows()
     return static_cast<gmpi::IMpUserInterface2B*>(new LegacyModule<true>());
 }
 
-const gmpi::ModuleLibrary library{
-    {gmpi::moduleKindGui, testEmpty, &createEmpty},
-    {gmpi::moduleKindGui, testThrows, &createThrowing},
-    {gmpi::moduleKindGui, testEmpty, &createThrowing},  // ignored: first wins
-    {gmpi::moduleKindGui, testNoFunction, nullptr},
-    {gmpi::moduleKindGui, testPins, &createPins},
-    {gmpi::moduleKindGui, testNumbering, &createNumbering},
-    {gmpi::moduleKindGui, testThrowingCallback, &createThrowingCallback},
-    {gmpi::moduleKindGui, testLegacy, &createLegacy},
-    {gmpi::moduleKindGui, testLegacyThrows, &createLegacyThrows},
+// The test modules have no pin tables: their pins take automatic and
+// explicit ids.
+constexpr gmpi::ModuleTable unpinned(const char16_t* id, gmpi::CreateFunction create)
+{
+    return {id, gmpi::moduleKindGui, create, nullptr, 0};
+}
+
+constexpr gmpi::ModuleTable empty = unpinned(testEmpty, &createEmpty);
+constexpr gmpi::ModuleTable throws = unpinned(testThrows, &createThrowing);
+constexpr gmpi::ModuleTable emptyAgain = unpinned(testEmpty, &createThrowing);  // ignored: first wins
+constexpr gmpi::ModuleTable noFunction = unpinned(testNoFunction, nullptr);
+constexpr gmpi::ModuleTable pins = unpinned(testPins, &createPins);
+constexpr gmpi::ModuleTable numbering = unpinned(testNumbering, &createNumbering);
+constexpr gmpi::ModuleTable throwingCallback = unpinned(testThrowingCallback, &createThrowingCallback);
+constexpr gmpi::ModuleTable legacy = unpinned(testLegacy, &createLegacy);
+constexpr gmpi::ModuleTable legacyThrows = unpinned(testLegacyThrows, &createLegacyThrows);
+
+constexpr std::array testModules{
+    &empty, &throws, &emptyAgain, &noFunction, &pins, &numbering, &throwingCallback, &legacy, &legacyThrows,
+    &velmo_test::textLengthTable,
 };
+
+const gmpi::ModuleLibrary library{testModules};
 }  // namespace

@@ -1,5 +1,5 @@
 // Cutting extension lists into items: list form and range form.
-#include "framework/utf8.h"
+#include "boundary/utf8.h"
 #include "text-file/enum-list-iterator.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The file-dialog handle on its own, against the test host's dialogs.
 #include "text-file/file-dialog-handle.h"
 
-#include "host/test-gui-host.h"
+#include "tests/support/test-gui-host.h"
 
 #include <gtest/gtest.h>
 

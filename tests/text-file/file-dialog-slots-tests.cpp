@@ -1,7 +1,7 @@
 // The host's dialog interfaces are called by slot: the order of their
 // operations is a binary contract. Each slot is called here through the raw
 // table, as a host built by another compiler would lay it out.
-#include "framework/interfaces/file-dialog.h"
+#include "boundary/interfaces/file-dialog.h"
 
 #include <gtest/gtest.h>
 

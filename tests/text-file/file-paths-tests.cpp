@@ -1,5 +1,5 @@
 // Taking paths apart: extension, file-name part and folder part.
-#include "framework/utf8.h"
+#include "boundary/utf8.h"
 #include "text-file/file-paths.h"
 
 #include <gtest/gtest.h>

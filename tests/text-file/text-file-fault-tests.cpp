@@ -2,15 +2,15 @@
 // executable's operator new, which fails on demand, reach the module: a save
 // that fails at any step, a read that fails, and memory running out while a
 // load runs all leave the file, the text and the pins as they were.
-#include "framework/interfaces/file-dialog.h"
-#include "framework/interfaces/module.h"
-#include "framework/query-interface.h"
+#include "boundary/interfaces/file-dialog.h"
+#include "boundary/interfaces/module.h"
+#include "boundary/query-interface.h"
 #include "host/gui-host-base.h"
-#include "host/test-gui-host.h"
 #include "platform/file-access.h"
 #include "tests/support/failing-allocation.h"
+#include "tests/support/test-gui-host.h"
 #include "tests/text-file/temp-folder.h"
-#include "text-file/text-file-module.h"
+#include "text-file/text-file-table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The file format and loading / saving, checked against the bytes on disk.
-#include "framework/utf8.h"
+#include "boundary/utf8.h"
 #include "tests/text-file/temp-folder.h"
 #include "tests/text-file/whole-text.h"
 #include "text-file/text-file-format.h"

@@ -1,10 +1,10 @@
 // "Velmo-Text File" through the library's export, played by the test host.
-#include "framework/interfaces/factory.h"
+#include "boundary/interfaces/factory.h"
+#include "boundary/interfaces/module.h"
+#include "boundary/utf8.h"
 #include "framework/mp-factory.h"
-#include "framework/interfaces/module.h"
-#include "framework/utf8.h"
 #include "host/library-loader.h"
-#include "host/test-gui-host.h"
+#include "tests/support/test-gui-host.h"
 #include "tests/text-file/temp-folder.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ protected:
         // Every dialog handed out was released exactly once, and so was every
         // reference to the host's dialog interface.
         EXPECT_EQ(host.dialogs.liveDialogs(), 0);
-        for (const auto& dialog : host.dialogs.created)
+        for (const velmo_host::TestFileDialog* dialog : host.dialogs.dialogs())
             EXPECT_FALSE(dialog->overReleased);
         EXPECT_EQ(host.dialogs.references, 1);
     }
@@ -528,7 +528,7 @@ TEST_P(DialogCompletion, CompletionObjectOutlivesLateReleases)
         host.dialogs.releaseKeptCompletions();
     }
     ASSERT_EQ(host.dialogs.created.size(), 6u);
-    for (const auto& dialog : host.dialogs.created)
+    for (const velmo_host::TestFileDialog* dialog : host.dialogs.dialogs())
     {
         ASSERT_EQ(dialog->completionReleaseCounts.size(), 1u);
         EXPECT_GE(dialog->completionReleaseCounts[0], 1) << "the module's own reference was released";

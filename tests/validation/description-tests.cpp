@@ -2,8 +2,9 @@
 // created and every described pin driven with its type's encoding; what the
 // modules send must fit the description, and every pin described as sending
 // must send.
-#include "velmo-host/pin-value.h"
+#include "tests/validation/recording-session.h"
 #include "tests/validation/validated-library.h"
+#include "velmo-host/pin-value.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST_P(DescribedModules, EveryDescribedPinTakesItsTypeAndEverySendFitsTheDescrip
     {
         SCOPED_TRACE(module.id);
         EXPECT_EQ(module.id, "Velmo-" + module.name) << "identifiers are the family word and the display name";
-        velmo_host::ModuleSession session(*validated.factory, module, [](const std::string&) {});
+        RecordingSession session(*validated.factory, module, [](const std::string&) {});
         ASSERT_NE(session.module(), nullptr) << session.error();
         const std::u8string chosen = file.u8string();
         session.host.dialogs.chosenPath.assign(chosen.begin(), chosen.end());

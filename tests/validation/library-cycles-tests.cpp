@@ -20,9 +20,11 @@ class LibraryCycles : public ::testing::TestWithParam<std::string>
 TEST_P(LibraryCycles, LoadsAndUnloadsAHundredTimes)
 {
     const std::string path = libraryPath(GetParam());
-    velmo_host::LibraryDescription description =
-        velmo_host::loadLibraryDescription(velmo_host::descriptionPathFor(path));
-    const std::u16string firstModule = description.modules.front().id16();
+    std::string error;
+    const std::optional<velmo_host::LibraryDescription> description =
+        velmo_host::loadLibraryDescription(velmo_host::descriptionPathFor(path), error);
+    ASSERT_TRUE(description) << error;
+    const std::u16string firstModule = description->modules.front().id16();
     for (int cycle = 0; cycle < loadCycles; ++cycle)
     {
         velmo_host::LoadedLibrary library(path);
@@ -31,7 +33,7 @@ TEST_P(LibraryCycles, LoadsAndUnloadsAHundredTimes)
         ASSERT_NE(factory, nullptr) << "cycle " << cycle;
         // Each cycle creates a module too, so the unload finds used state.
         void* module = nullptr;
-        ASSERT_EQ(factory->createInstance2(firstModule.c_str(), description.modules.front().kind, &module),
+        ASSERT_EQ(factory->createInstance2(firstModule.c_str(), description->modules.front().kind, &module),
                   gmpi::ResultOk);
         velmo_host::TestGuiHost host;
         auto* ui = static_cast<gmpi::IMpUserInterface2B*>(module);

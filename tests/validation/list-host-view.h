@@ -4,7 +4,7 @@
 // the host set without notifying it stands until the next of those.
 #pragma once
 
-#include "host/test-gui-host.h"
+#include "tests/support/test-gui-host.h"
 
 #include <cstdint>
 #include <optional>

@@ -21,8 +21,8 @@ RandomRun::RandomRun(ValidatedLibrary& library, const std::string& moduleId, uin
         failed = true;
         return;
     }
-    moduleSession = std::make_unique<velmo_host::ModuleSession>(*library.factory, *description,
-                                                                velmo_host::ModuleSession::LineSink());
+    moduleSession = std::make_unique<RecordingSession>(*library.factory, *description,
+                                                                RecordingSession::LineSink());
     if (moduleSession->module() == nullptr)
     {
         ADD_FAILURE() << moduleSession->error();
@@ -51,7 +51,7 @@ bool RandomRun::play(const velmo_host::ScriptEvent& event)
     if (failed)
         return false;
     events.push_back(velmo_host::formatScriptEvent(event));
-    velmo_host::ModuleSession& s = *moduleSession;
+    RecordingSession& s = *moduleSession;
     sentBefore = s.host.transmissions.size();
     s.play(event);
 
@@ -61,7 +61,7 @@ bool RandomRun::play(const velmo_host::ScriptEvent& event)
         return fault("the module released the host or its dialog host more often than it asked for them");
     for (size_t i = 0; i < s.host.dialogs.created.size(); ++i)
     {
-        const velmo_host::TestFileDialog& dialog = *s.host.dialogs.created[i];
+        const velmo_host::TestFileDialog& dialog = s.host.dialogs.dialog(i);
         if (dialog.overReleased)
             return fault("dialog " + std::to_string(i + 1) + " released more often than it was referenced");
         if (dialog.completed && !dialog.destroyed)

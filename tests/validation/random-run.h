@@ -1,9 +1,9 @@
 // A seeded run of random host events on one module: plays each event through
-// a ModuleSession, checks the invariants after it, and on the first fault
+// a RecordingSession, checks the invariants after it, and on the first fault
 // writes the events so far as a velmo-host script that replays them.
 #pragma once
 
-#include "velmo-host/module-session.h"
+#include "tests/validation/recording-session.h"
 #include "tests/validation/validated-library.h"
 
 #include <functional>
@@ -22,7 +22,7 @@ public:
     std::mt19937& random() { return generator; }
     int pick(int low, int high);  // inclusive
     bool chance(int percent);
-    velmo_host::ModuleSession& session() { return *moduleSession; }
+    RecordingSession& session() { return *moduleSession; }
     const velmo_host::ModuleDescription& module() const { return *description; }
 
     // Plays the event, then checks what every module must keep: sends that fit
@@ -44,7 +44,7 @@ private:
     void writeReplayScript(const std::string& what);
 
     const velmo_host::ModuleDescription* description = nullptr;
-    std::unique_ptr<velmo_host::ModuleSession> moduleSession;
+    std::unique_ptr<RecordingSession> moduleSession;
     std::mt19937 generator;
     uint32_t seed;
     std::vector<std::string> events;

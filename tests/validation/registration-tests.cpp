@@ -1,14 +1,9 @@
 // Each shipped description names exactly the modules its library registers,
 // in the order of registration, with each module's pin table as declared.
+#include "libraries/velmo-file/velmo-file-modules.h"
+#include "libraries/velmo-tolist/velmo-tolist-modules.h"
 #include "tests/validation/validated-library.h"
 #include "velmo-version.h"
-
-#if defined(VELMO_HAS_VELMO_FILE)
-#include "libraries/velmo-file/velmo-file-modules.h"
-#endif
-#if defined(VELMO_HAS_VELMO_TOLIST)
-#include "libraries/velmo-tolist/velmo-tolist-modules.h"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -23,14 +18,10 @@ namespace
 // The library files as built, with the tables of the modules each registers.
 std::map<std::string, std::vector<const gmpi::ModuleTable*>> registeredModules()
 {
-    std::map<std::string, std::vector<const gmpi::ModuleTable*>> registered;
-#if defined(VELMO_HAS_VELMO_FILE)
-    registered["Velmo-File.sem"].assign(velmoFileModules.begin(), velmoFileModules.end());
-#endif
-#if defined(VELMO_HAS_VELMO_TOLIST)
-    registered["Velmo-ToList.sem"].assign(velmoToListModules.begin(), velmoToListModules.end());
-#endif
-    return registered;
+    return {
+        {"Velmo-File.sem", {velmoFileModules.begin(), velmoFileModules.end()}},
+        {"Velmo-ToList.sem", {velmoToListModules.begin(), velmoToListModules.end()}},
+    };
 }
 
 // Identifiers are ASCII.
@@ -49,8 +40,11 @@ TEST(Descriptions, NameExactlyTheRegisteredModulesInTheirOrderWithTheirPinTables
     for (const auto& [fileName, tables] : registered)
     {
         SCOPED_TRACE(fileName);
-        const velmo_host::LibraryDescription description =
-            velmo_host::loadLibraryDescription(velmo_host::descriptionPathFor(libraryPath(fileName)));
+        std::string error;
+        const std::optional<velmo_host::LibraryDescription> loaded =
+            velmo_host::loadLibraryDescription(velmo_host::descriptionPathFor(libraryPath(fileName)), error);
+        ASSERT_TRUE(loaded) << error;
+        const velmo_host::LibraryDescription& description = *loaded;
         EXPECT_EQ(description.version, VELMO_VERSION_STRING);
         ASSERT_EQ(description.modules.size(), tables.size());
         for (size_t m = 0; m < tables.size(); ++m)

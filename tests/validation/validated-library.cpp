@@ -11,14 +11,7 @@ namespace velmo_validation
 
 std::vector<std::string> builtLibraries()
 {
-    std::vector<std::string> libraries;
-#if defined(VELMO_HAS_VELMO_FILE)
-    libraries.emplace_back("Velmo-File.sem");
-#endif
-#if defined(VELMO_HAS_VELMO_TOLIST)
-    libraries.emplace_back("Velmo-ToList.sem");
-#endif
-    return libraries;
+    return {"Velmo-File.sem", "Velmo-ToList.sem"};
 }
 
 std::string libraryTestName(const std::string& fileName)
@@ -42,15 +35,15 @@ ValidatedLibrary::ValidatedLibrary(const std::string& fileName) : library(librar
         ADD_FAILURE() << library.error();
         return;
     }
-    try
+    std::string error;
+    std::optional<velmo_host::LibraryDescription> loaded =
+        velmo_host::loadLibraryDescription(velmo_host::descriptionPathFor(libraryPath(fileName)), error);
+    if (!loaded)
     {
-        description = velmo_host::loadLibraryDescription(velmo_host::descriptionPathFor(libraryPath(fileName)));
-    }
-    catch (const velmo_host::DescriptionError& error)
-    {
-        ADD_FAILURE() << error.what();
+        ADD_FAILURE() << error;
         return;
     }
+    description = std::move(*loaded);
     EXPECT_EQ(description.fileName, fileName);
     factory = velmo_host::factoryInterface(library.getFactory());
     if (factory == nullptr)

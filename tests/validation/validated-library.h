@@ -2,9 +2,10 @@
 // test executable like a host loads it, with its shipped description.
 #pragma once
 
+#include "host/library-loader.h"
+#include "tests/support/test-gui-host.h"
 #include "velmo-host/module-description.h"
 #include "velmo-host/module-session.h"
-#include "host/library-loader.h"
 
 #include <cstdint>
 #include <string>

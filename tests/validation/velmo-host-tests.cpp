@@ -27,7 +27,12 @@ const char* const listDescription = R"({
 
 const ModuleDescription& listModule()
 {
-    static const LibraryDescription library = parseLibraryDescription(listDescription);
+    static const LibraryDescription library = [] {
+        std::string error;
+        std::optional<LibraryDescription> parsed = parseLibraryDescription(listDescription, error);
+        EXPECT_TRUE(parsed) << error;
+        return parsed.value_or(LibraryDescription{});
+    }();
     return library.modules.front();
 }
 
@@ -275,17 +280,14 @@ TEST(Descriptions, RefuseWhatDoesNotFollowTheFormat)
     };
     for (const auto& c : cases)
     {
-        try
-        {
-            parseLibraryDescription(c.json);
-            ADD_FAILURE() << "accepted: " << c.json;
-        }
-        catch (const DescriptionError& error)
-        {
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
-        }
+        std::string error;
+        EXPECT_FALSE(parseLibraryDescription(c.json, error)) << "accepted: " << c.json;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
-    EXPECT_EQ(parseLibraryDescription("\xEF\xBB\xBF" + good).modules.size(), 1u);  // a byte-order mark is skipped
+    std::string error;
+    const std::optional<LibraryDescription> withMark = parseLibraryDescription("\xEF\xBB\xBF" + good, error);
+    ASSERT_TRUE(withMark) << error;  // a byte-order mark is skipped
+    EXPECT_EQ(withMark->modules.size(), 1u);
     EXPECT_EQ(listModule().pinName(5), "Level 5");
     EXPECT_EQ(listModule().findPin(-1), nullptr);
     EXPECT_EQ(descriptionPathFor("dir.v2/Velmo-File.sem"), "dir.v2/Velmo-File.json");

@@ -1,7 +1,7 @@
 // The interface every module offers the host. Tags: see interface-id.h.
 #pragma once
 
-#include "framework/interfaces/unknown.h"
+#include "boundary/interfaces/unknown.h"
 
 namespace gmpi
 {

@@ -3,7 +3,7 @@
 // module's pins.
 #pragma once
 
-#include "framework/interfaces/unknown.h"
+#include "boundary/interfaces/unknown.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +30,13 @@ enum class PinDirection
     InOut,
 };
 
+// Kind number of a GUI module, the only kind in this system.
+inline constexpr int32_t moduleKindGui = 2;
+
+// Makes a new module with a reference count of 1 owned by the caller; throws
+// std::bad_alloc (or what the module's constructor throws).
+using CreateFunction = IMpUnknown* (*)();
+
 // One row of a module's pin table. A repeating row stands for the ids id,
 // id + 1, id + 2 ... (one value type, no pin objects).
 struct PinRow
@@ -41,14 +48,14 @@ struct PinRow
     bool repeats;
 };
 
-// A module as declared once beside its class: the library registers it from
-// here (kind, id, create), its constructor binds its pins from pins, and the
-// tests check the shipped description against it.
+// A module as declared once, in its own <module>-table.h beside its class: the
+// library registers it from here (kind, id, create), its constructor binds its
+// pins from pins, and the tests check the shipped description against it.
 struct ModuleTable
 {
     const char16_t* id;  // the registration identifier
     int32_t kind;
-    IMpUnknown* (*create)();  // a new module, reference count 1; throws std::bad_alloc
+    CreateFunction create;  // null: registered, but cannot be created
     const PinRow* pins;
     size_t pinCount;
 

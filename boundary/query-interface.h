@@ -2,7 +2,7 @@
 // object for an interface.
 #pragma once
 
-#include "framework/interfaces/unknown.h"
+#include "boundary/interfaces/unknown.h"
 
 #include <type_traits>
 

@@ -7,9 +7,10 @@
 //   a lenient decoder (utf8ToUtf16) that reports malformed input by throwing
 //   std::range_error("bad conversion"), which the text pin passes on;
 // - forms that never throw for malformed input, for everything else:
-//   tryUtf8ToUtf16 answers nullopt, readUtf8 reads one character, and
-//   utf16ToUtf8JoiningPairs writes real UTF-8 (a surrogate pair as one
-//   four-byte sequence).
+//   tryUtf8ToUtf16 answers nullopt, utf8ToUtf16Replacing replaces what it
+//   cannot read, readUtf8 reads one character, and utf16ToUtf8JoiningPairs
+//   writes real UTF-8 (a surrogate pair as one four-byte sequence); on
+//   Windows the same for wchar_t text.
 #pragma once
 
 #include <cstddef>
@@ -72,5 +73,17 @@ std::optional<std::u16string> tryUtf8ToUtf16(std::string_view text);
 // tryUtf8ToUtf16 for the text pins: throws std::range_error("bad conversion")
 // for malformed input.
 std::u16string utf8ToUtf16(std::string_view text);
+
+// tryUtf8ToUtf16 that never fails, for text handed to the system or shown to
+// a person: each byte that starts no character becomes U+FFFD, and decoding
+// goes on after it.
+std::u16string utf8ToUtf16Replacing(std::string_view text);
+
+#if defined(_WIN32)
+// Windows wide text (UTF-16 in wchar_t), for the system's wide calls:
+// utf8ToUtf16Replacing and utf16ToUtf8JoiningPairs over wchar_t.
+std::wstring utf8ToWide(std::string_view text);
+std::string wideToUtf8(std::wstring_view text);
+#endif
 
 }  // namespace gmpi

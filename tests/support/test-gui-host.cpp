@@ -1,6 +1,6 @@
-#include "host/test-gui-host.h"
+#include "tests/support/test-gui-host.h"
 
-#include "framework/query-interface.h"
+#include "boundary/query-interface.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-// The project's own host: plays the host application's side of the boundary,
-// records what modules send and answers their requests as a test sets it.
+// The tests' host: plays the host application's side of the boundary,
+// records everything modules send and answers their requests as a test sets it.
 #pragma once
 
 #include "host/gui-host-base.h"
-#include "host/test-file-dialog.h"
+#include "tests/support/test-file-dialog.h"
 
 #include <cstdint>
 #include <map>

@@ -3,7 +3,7 @@
 // its body through one of these.
 #pragma once
 
-#include "framework/interfaces/interface-id.h"
+#include "boundary/interfaces/interface-id.h"
 
 #include <cstdint>
 

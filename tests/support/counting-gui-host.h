@@ -2,7 +2,7 @@
 // it never allocates, for benchmarks and for tests that fail allocations.
 #pragma once
 
-#include "framework/query-interface.h"
+#include "boundary/query-interface.h"
 #include "host/gui-host-base.h"
 
 namespace velmo_host

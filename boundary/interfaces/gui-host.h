@@ -1,7 +1,7 @@
 // What a module may call on the host. Tags: see interface-id.h.
 #pragma once
 
-#include "framework/interfaces/string.h"
+#include "boundary/interfaces/string.h"
 
 namespace gmpi
 {

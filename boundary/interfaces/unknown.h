@@ -2,7 +2,7 @@
 // these three slots. Tags: see interface-id.h.
 #pragma once
 
-#include "framework/interfaces/interface-id.h"
+#include "boundary/interfaces/interface-id.h"
 
 namespace gmpi
 {

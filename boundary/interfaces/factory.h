@@ -3,7 +3,7 @@
 // interface-id.h.
 #pragma once
 
-#include "framework/interfaces/unknown.h"
+#include "boundary/interfaces/unknown.h"
 
 namespace gmpi
 {

@@ -2,7 +2,7 @@
 // Tags: see interface-id.h.
 #pragma once
 
-#include "framework/interfaces/unknown.h"
+#include "boundary/interfaces/unknown.h"
 
 namespace gmpi
 {

@@ -2,8 +2,8 @@
 // Tags: see interface-id.h.
 #pragma once
 
-#include "framework/interfaces/completion.h"
-#include "framework/interfaces/string.h"
+#include "boundary/interfaces/completion.h"
+#include "boundary/interfaces/string.h"
 
 namespace gmpi_gui
 {

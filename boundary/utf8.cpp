@@ -1,4 +1,4 @@
-#include "framework/utf8.h"
+#include "boundary/utf8.h"
 
 #include <stdexcept>
 #include <utility>
@@ -105,19 +105,58 @@ std::string utf16ToUtf8JoiningPairs(std::u16string_view text)
     return out;
 }
 
-std::optional<std::u16string> tryUtf8ToUtf16(std::string_view text)
+namespace
 {
-    std::u16string out;
+// Decodes text into out. A byte that starts no character stops the decoding
+// (false), or with replace becomes U+FFFD.
+bool decodeUtf8(std::u16string& out, std::string_view text, bool replace)
+{
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();)
     {
-        const std::optional<uint32_t> c = readUtf8(text, i);
+        std::optional<uint32_t> c = readUtf8(text, i);
         if (!c)
-            return std::nullopt;
+        {
+            if (!replace)
+                return false;
+            c = 0xFFFD;
+            ++i;
+        }
         appendUtf16(out, *c);
     }
+    return true;
+}
+}  // namespace
+
+std::optional<std::u16string> tryUtf8ToUtf16(std::string_view text)
+{
+    std::u16string out;
+    if (!decodeUtf8(out, text, false))
+        return std::nullopt;
     return out;
 }
+
+std::u16string utf8ToUtf16Replacing(std::string_view text)
+{
+    std::u16string out;
+    decodeUtf8(out, text, true);
+    return out;
+}
+
+#if defined(_WIN32)
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide text is UTF-16");
+
+std::wstring utf8ToWide(std::string_view text)
+{
+    const std::u16string units = utf8ToUtf16Replacing(text);
+    return std::wstring(units.begin(), units.end());
+}
+
+std::string wideToUtf8(std::wstring_view text)
+{
+    return utf16ToUtf8JoiningPairs(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+#endif
 
 std::u16string utf8ToUtf16(std::string_view text)
 {

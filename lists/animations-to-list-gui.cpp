@@ -1,0 +1,6 @@
+#include "lists/animations-to-list-gui.h"
+
+gmpi::IMpUnknown* createAnimationsToListGui()
+{
+    return gmpi::createModule<AnimationsToListGui>();
+}

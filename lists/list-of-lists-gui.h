@@ -1,0 +1,13 @@
+// "Velmo-List of Lists": lists joined into one list of lists with "; ", and
+// the list of lists cut back into the lists.
+#pragma once
+
+#include "lists/list-gui.h"
+#include "lists/list-items.h"
+#include "lists/list-of-lists-table.h"
+
+class ListOfListsGui final : public ListGui<velmo_lists::TextItems>
+{
+public:
+    ListOfListsGui() : ListGui(velmo_lists::listOfListsTable, velmo_lists::listOfListsSeparator) {}
+};

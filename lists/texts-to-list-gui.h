@@ -1,0 +1,13 @@
+// "Velmo-Texts to List": texts joined into one list text with ", ", and the list
+// cut back into the texts.
+#pragma once
+
+#include "lists/list-gui.h"
+#include "lists/list-items.h"
+#include "lists/texts-to-list-table.h"
+
+class TextsToListGui final : public ListGui<velmo_lists::TextItems>
+{
+public:
+    TextsToListGui() : ListGui(velmo_lists::textsToListTable, velmo_lists::textsToListSeparator) {}
+};

@@ -1,0 +1,22 @@
+// "Velmo-Test Text Length", the example module of the README's "Adding a
+// module", as the test library registers it and a host sees it: the length of
+// the text on pin 0, in UTF-16 code units, sent on pin 1.
+#pragma once
+
+#include "boundary/pin-table.h"
+
+#include <iterator>
+
+// A new TextLengthGui with a reference count of 1; throws std::bad_alloc.
+gmpi::IMpUnknown* createTextLengthGui();
+
+namespace velmo_test
+{
+inline constexpr gmpi::PinRow textLengthPins[] = {
+    {0, "Text", gmpi::PinType::Text, gmpi::PinDirection::In, false},
+    {1, "Length", gmpi::PinType::Int, gmpi::PinDirection::Out, false},
+};
+inline constexpr gmpi::ModuleTable textLengthTable{
+    u"Velmo-Test Text Length", gmpi::moduleKindGui, &createTextLengthGui, textLengthPins,
+    std::size(textLengthPins)};
+}  // namespace velmo_test

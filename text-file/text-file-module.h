@@ -1,7 +1,0 @@
-// Create function of the text-file module, for the library's registration.
-#pragma once
-
-#include "framework/interfaces/unknown.h"
-
-// Returns a new TextFileGui with a reference count of 1; throws std::bad_alloc.
-gmpi::IMpUnknown* createTextFileGui();
