@@ -107,13 +107,15 @@ private:
     {
         error(concat(name, " holds more than ", std::to_string(scriptLimit), " bytes, the most a script may hold"));
     }
+    // Where a message about a script line points: "NAME:LINE".
+    std::string at(int line) const { return concat(scriptName, ":", std::to_string(line)); }
     std::optional<OpenedLibrary> openLibrary(const std::string& givenPath);
     int listModules(const std::string& path);
     int playScript(const std::string& path, const std::string& moduleId, const std::string& scriptPath);
     std::optional<std::string> scriptText(const std::string& scriptPath, const std::string& scriptName);
     bool readEvents(std::string_view script, bool playing);
     void play(const ScriptEvent& event, int line);
-    int interactive(const ModuleDescription& module, const std::string& scriptName);
+    int interactive();
 
     Console& console;
     const size_t scriptLimit;
@@ -275,7 +277,7 @@ bool Command::readEvents(std::string_view script, bool playing)
         }
         else if (!event && !problem.empty())
         {
-            error(concat(scriptName, ":", std::to_string(number), ": ", problem));
+            error(concat(at(number), ": ", problem));
             return false;
         }
     }
@@ -285,14 +287,13 @@ bool Command::readEvents(std::string_view script, bool playing)
 // Plays one event, with the warnings it earns.
 void Command::play(const ScriptEvent& event, int line)
 {
-    const std::string where = concat(scriptName, ":", std::to_string(line), ": warning: ");
     if (event.kind == ScriptEvent::Kind::Dialog)
         host->dialogAnswerGiven = true;
     const std::string warning = scriptEventWarning(event, *module);
     if (!warning.empty())
-        error(where + warning);
+        error(concat(at(line), ": warning: ", warning));
     if (!event.warning.empty())
-        error(where + event.warning);
+        error(concat(at(line), ": warning: ", event.warning));
     // Which dialogs had completed before the event (those before settledDialogs
     // all had), and the Saved pulses so far.
     const auto& dialogs = host->dialogs.created;
@@ -312,7 +313,7 @@ void Command::play(const ScriptEvent& event, int line)
         const size_t known = i - settledDialogs;
         const bool completedNow = dialog.completed && (known >= completedBefore.size() || !completedBefore[known]);
         if (dialog.dialogType == 1 && completedNow && dialog.result == gmpi::ResultOk && !dialog.chosenPath.empty())
-            error(concat(scriptName, ":", std::to_string(line), ": note: ", quotedUtf8(dialog.chosenPath),
+            error(concat(at(line), ": note: ", quotedUtf8(dialog.chosenPath),
                          " was not saved: the module reported no Saved"));
     }
     // An item of a list module (a repeating pin) answers ResultFail although
@@ -320,7 +321,7 @@ void Command::play(const ScriptEvent& event, int line)
     const PinDescription* pin = module->findPin(event.pinId);
     if (answer != gmpi::ResultOk && warning.empty() && pin != nullptr && !pin->repeats &&
         (event.kind == ScriptEvent::Kind::Set || event.kind == ScriptEvent::Kind::Notify))
-        error(concat(where, module->id, " answered ", std::to_string(answer), " to ",
+        error(concat(at(line), ": warning: ", module->id, " answered ", std::to_string(answer), " to ",
                      event.kind == ScriptEvent::Kind::Set ? "set" : "notify", " on pin ", std::to_string(event.pinId),
                      " ", module->pinName(event.pinId)));
 }
@@ -368,7 +369,7 @@ int Command::playScript(const std::string& path, const std::string& moduleId, co
     int code = exitOk;
     if (typed)
     {
-        code = interactive(*module, scriptName);
+        code = interactive();
     }
     else
     {
@@ -401,7 +402,7 @@ int Command::playScript(const std::string& path, const std::string& moduleId, co
 
 // Plays each line as it is typed; a bad line is reported and skipped, and
 // the exit code then says so.
-int Command::interactive(const ModuleDescription& described, const std::string& name)
+int Command::interactive()
 {
     error(concat("reading events from the terminal, one a line, until end of input (", console.endOfInputKeys(),
                  ")"));
@@ -411,19 +412,19 @@ int Command::interactive(const ModuleDescription& described, const std::string& 
     {
         if (line.size() + 1 > scriptLimit)
         {
-            tooLong(concat(name, ":", std::to_string(number)));
+            tooLong(at(number));
             return exitBadScript;
         }
         std::string_view text = line;
         if (number == 1)
             text = withoutByteOrderMark(text);
         std::string problem;
-        const std::optional<ScriptEvent> event = parseScriptLine(text, described, problem);
+        const std::optional<ScriptEvent> event = parseScriptLine(text, *module, problem);
         if (event)
             play(*event, number);
         else if (!problem.empty())
         {
-            error(concat(name, ":", std::to_string(number), ": ", problem, " (skipped)"));
+            error(concat(at(number), ": ", problem, " (skipped)"));
             code = exitBadScript;
         }
         if (host->outOfMemory)

@@ -11,12 +11,37 @@ namespace velmo_host
 {
 namespace
 {
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+void appendHexByte(std::string& out, uint8_t byte)
+{
+    out.push_back(hexDigits[byte >> 4]);
+    out.push_back(hexDigits[byte & 0xF]);
+}
+
 void appendEscape(std::string& out, uint32_t unit)
 {
-    static const char digits[] = "0123456789ABCDEF";
     out += "\\u";
     for (int shift = 12; shift >= 0; shift -= 4)
-        out.push_back(digits[(unit >> shift) & 0xF]);
+        out.push_back(hexDigits[(unit >> shift) & 0xF]);
+}
+
+// C0 and C1 control characters, DEL included: never shown as they are.
+bool isControl(uint32_t character)
+{
+    return character < 0x20 || (character >= 0x7F && character < 0xA0);
+}
+
+// A control character as an escape: \n, \r, \t, else \uXXXX.
+void appendControlEscape(std::string& out, uint32_t character)
+{
+    switch (character)
+    {
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: appendEscape(out, character);
+    }
 }
 
 std::vector<uint8_t> bytesOf(const void* value, size_t size)
@@ -133,7 +158,7 @@ namespace
 {
 bool needsEscape(char16_t unit)
 {
-    return unit < 0x20 || (unit >= 0x7F && unit < 0xA0) || gmpi::isSurrogate(unit);
+    return isControl(unit) || gmpi::isSurrogate(unit);
 }
 
 // Whether the text reads back the same between single quotes and is better
@@ -167,18 +192,14 @@ std::string quoteText(std::u16string_view text)
     for (size_t i = 0; i < text.size(); ++i)
     {
         const uint32_t unit = text[i];
-        switch (unit)
+        if (unit == u'"' || unit == u'\\')
         {
-        case u'"': out += "\\\""; continue;
-        case u'\\': out += "\\\\"; continue;
-        case u'\n': out += "\\n"; continue;
-        case u'\r': out += "\\r"; continue;
-        case u'\t': out += "\\t"; continue;
-        default: break;
+            out.push_back('\\');
+            out.push_back(static_cast<char>(unit));
         }
-        if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0))
+        else if (isControl(unit))
         {
-            appendEscape(out, unit);
+            appendControlEscape(out, unit);
         }
         else if (gmpi::isHighSurrogate(unit) && i + 1 < text.size() && gmpi::isLowSurrogate(text[i + 1]))
         {
@@ -227,7 +248,6 @@ std::string windowsPathWarning(std::string_view literal)
 
 std::string printableText(std::string_view utf8)
 {
-    static const char digits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();)
@@ -236,19 +256,11 @@ std::string printableText(std::string_view utf8)
         const std::optional<uint32_t> character = gmpi::readUtf8(utf8, i);
         if (!character)
         {
-            const auto byte = static_cast<unsigned char>(utf8[i++]);
             out += "\\x";
-            out.push_back(digits[byte >> 4]);
-            out.push_back(digits[byte & 0xF]);
+            appendHexByte(out, static_cast<uint8_t>(utf8[i++]));
         }
-        else if (*character == '\n')
-            out += "\\n";
-        else if (*character == '\r')
-            out += "\\r";
-        else if (*character == '\t')
-            out += "\\t";
-        else if (*character < 0x20 || (*character >= 0x7F && *character < 0xA0))
-            appendEscape(out, *character);
+        else if (isControl(*character))
+            appendControlEscape(out, *character);
         else
             out.append(utf8.substr(start, i - start));
     }
@@ -346,14 +358,12 @@ bool sizeFitsType(PinType type, int32_t size)
 
 std::string hexBytes(const uint8_t* data, size_t size)
 {
-    static const char digits[] = "0123456789ABCDEF";
     std::string out;
     for (size_t i = 0; i < size; ++i)
     {
         if (i > 0)
             out.push_back(' ');
-        out.push_back(digits[data[i] >> 4]);
-        out.push_back(digits[data[i] & 0xF]);
+        appendHexByte(out, data[i]);
     }
     return out;
 }
