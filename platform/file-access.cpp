@@ -585,14 +585,9 @@ bool FileReplacement::commit() noexcept
         abandon();
         return false;
     }
-    const native::Handle closing = std::exchange(handle, native::noHandle);
-    if (failsAt(FileStep::close))
-    {
-        native::close(closing);
-        abandon();
-        return false;
-    }
-    if (!native::close(closing))
+    // Closed even when the seam fails the close.
+    const bool closeFails = failsAt(FileStep::close);
+    if (!native::close(std::exchange(handle, native::noHandle)) || closeFails)
     {
         abandon();
         return false;
