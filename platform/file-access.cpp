@@ -257,8 +257,7 @@ void removeOldLeftovers(const native::Name& target) noexcept
                 {
                     return;
                 }
-                record(FileStep::remove);
-                native::remove(self.doomed);
+                removeFile(self.doomed);
             },
             &leftovers);
     }
