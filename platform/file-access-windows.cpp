@@ -77,14 +77,6 @@ FILETIME toFileTime(std::uint64_t number)
     time.dwHighDateTime = static_cast<DWORD>(number >> 32);
     return time;
 }
-
-bool moveTo(Handle handle, std::uint64_t offset)
-{
-    LARGE_INTEGER position;
-    position.QuadPart = static_cast<LONGLONG>(offset);
-    return offset <= static_cast<std::uint64_t>(INT64_MAX)
-           && SetFilePointerEx(toHandle(handle), position, nullptr, FILE_BEGIN);
-}
 }  // namespace
 
 Name toName(std::u16string_view path)
@@ -144,7 +136,10 @@ bool stampOf(Handle handle, FileStamp& stamp) noexcept
 
 bool seekTo(Handle handle, std::uint64_t offset) noexcept
 {
-    return moveTo(handle, offset);
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    return offset <= static_cast<std::uint64_t>(INT64_MAX)
+           && SetFilePointerEx(toHandle(handle), position, nullptr, FILE_BEGIN);
 }
 
 std::ptrdiff_t readSome(Handle handle, char* buffer, std::size_t size) noexcept
@@ -172,12 +167,12 @@ bool reserve(Handle handle, std::uint64_t size) noexcept
         return false;
     if (static_cast<std::uint64_t>(length.QuadPart) >= size)
         return true;
-    return moveTo(handle, size) && SetEndOfFile(toHandle(handle));
+    return seekTo(handle, size) && SetEndOfFile(toHandle(handle));
 }
 
 bool truncate(Handle handle, std::uint64_t size) noexcept
 {
-    return moveTo(handle, size) && SetEndOfFile(toHandle(handle));
+    return seekTo(handle, size) && SetEndOfFile(toHandle(handle));
 }
 
 TargetIs inspectTarget(Name& target, TargetFacts& facts)

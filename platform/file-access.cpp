@@ -257,8 +257,7 @@ void removeOldLeftovers(const native::Name& target) noexcept
                 {
                     return;
                 }
-                record(FileStep::remove);
-                native::remove(self.doomed);
+                removeFile(self.doomed);
             },
             &leftovers);
     }
@@ -585,14 +584,9 @@ bool FileReplacement::commit() noexcept
         abandon();
         return false;
     }
-    const native::Handle closing = std::exchange(handle, native::noHandle);
-    if (failsAt(FileStep::close))
-    {
-        native::close(closing);
-        abandon();
-        return false;
-    }
-    if (!native::close(closing))
+    // Closed even when the seam fails the close.
+    const bool closeFails = failsAt(FileStep::close);
+    if (!native::close(std::exchange(handle, native::noHandle)) || closeFails)
     {
         abandon();
         return false;

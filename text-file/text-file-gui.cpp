@@ -10,8 +10,6 @@
 
 using velmo_text_file::FileDialogHandle;
 
-static_assert(velmo_text_file::maxLoadedUnits == maxTextPinUnits, "a loaded text fits the text pin");
-
 namespace
 {
 // Sets a flag for as long as it lives.

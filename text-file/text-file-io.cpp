@@ -28,6 +28,37 @@ enum class Reading
     refused,  // a read failed, or the text is longer than the limit
 };
 
+// How decoding a file to its end went.
+enum class Decoded
+{
+    whole,    // text holds the file's text, to its end or its 0x1A
+    failed,   // a read failed
+    tooLong,  // the text passed the limit
+};
+
+// Reads file from where it stands to its end (or its 0x1A), appending its
+// text through decoder; bytesRead counts the bytes read.
+Decoded decodeAll(ReadableFile& file, std::size_t maxUnits, char* buffer, TextDecoder& decoder, std::u16string& text,
+                  std::uint64_t& bytesRead)
+{
+    for (;;)
+    {
+        const std::ptrdiff_t got = file.read(buffer, blockBytes);
+        if (got < 0)
+            return Decoded::failed;
+        if (got == 0)
+            break;
+        bytesRead += static_cast<std::uint64_t>(got);
+        const bool more = decoder.decode(std::string_view(buffer, static_cast<std::size_t>(got)), text);
+        if (text.size() > maxUnits)
+            return Decoded::tooLong;
+        if (!more)
+            break;
+    }
+    decoder.finish(text);
+    return text.size() > maxUnits ? Decoded::tooLong : Decoded::whole;
+}
+
 // A file that turns out too long was refused, unless it changed meanwhile.
 Reading tooLong(const ReadableFile& file, const FileStamp& before)
 {
@@ -73,23 +104,15 @@ Reading readOnce(ReadableFile& file, std::size_t maxUnits, char* buffer, std::u1
 
     TextDecoder decoder;
     std::uint64_t bytesRead = 0;
-    for (;;)
+    switch (decodeAll(file, maxUnits, buffer, decoder, text, bytesRead))
     {
-        const std::ptrdiff_t got = file.read(buffer, blockBytes);
-        if (got < 0)
-            return Reading::refused;
-        if (got == 0)
-            break;
-        bytesRead += static_cast<std::uint64_t>(got);
-        const bool more = decoder.decode(std::string_view(buffer, static_cast<std::size_t>(got)), text);
-        if (text.size() > maxUnits)
-            return tooLong(file, before);
-        if (!more)
-            break;
-    }
-    decoder.finish(text);
-    if (text.size() > maxUnits)
+    case Decoded::whole:
+        break;
+    case Decoded::failed:
+        return Reading::refused;
+    case Decoded::tooLong:
         return tooLong(file, before);
+    }
     // Whole when nothing changed and the read met the end where the size said
     // (or stopped at 0x1A before it).
     FileStamp after;
@@ -105,21 +128,8 @@ std::optional<std::u16string> readStream(ReadableFile& file, std::size_t maxUnit
 {
     std::u16string text;
     TextDecoder decoder;
-    for (;;)
-    {
-        const std::ptrdiff_t got = file.read(buffer, blockBytes);
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break;
-        const bool more = decoder.decode(std::string_view(buffer, static_cast<std::size_t>(got)), text);
-        if (text.size() > maxUnits)
-            return std::nullopt;
-        if (!more)
-            break;
-    }
-    decoder.finish(text);
-    if (text.size() > maxUnits)
+    std::uint64_t bytesRead = 0;
+    if (decodeAll(file, maxUnits, buffer, decoder, text, bytesRead) != Decoded::whole)
         return std::nullopt;
     return text;
 }

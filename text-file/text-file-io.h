@@ -3,6 +3,8 @@
 // for a file that cannot be used.
 #pragma once
 
+#include "framework/gui-pins.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -12,7 +14,7 @@ namespace velmo_text_file
 {
 
 // The longest text a load yields: the most a text pin can send.
-inline constexpr std::size_t maxLoadedUnits = 1073741823;
+inline constexpr std::size_t maxLoadedUnits = maxTextPinUnits;
 
 // Reads the whole file at path, up to a 0x1A byte. nullopt, all or nothing,
 // when the file cannot be opened (missing, a folder, a pipe or socket, no
