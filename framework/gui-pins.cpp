@@ -8,11 +8,6 @@ void MpGuiPinBase::sendValue()
         owner->transmitPin(pinId, getSize(), getData(), 0);
 }
 
-bool MpGuiPin<bool>::setValueRaw(int32_t /*voice*/, int32_t size, const void* data)
-{
-    return storeHostValue<bool>(value, size, data);
-}
-
 void MpGuiPin<bool>::setValue(bool v)
 {
     const uint8_t byte = v ? 1 : 0;
@@ -22,28 +17,12 @@ void MpGuiPin<bool>::setValue(bool v)
     sendValue();
 }
 
-bool MpGuiPin<int>::setValueRaw(int32_t /*voice*/, int32_t size, const void* data)
-{
-    return storeHostValue<int32_t>(value, size, data);
-}
-
 void MpGuiPin<int>::setValue(int32_t v)
 {
     if (v == value)
         return;
     value = v;
     sendValue();
-}
-
-bool MpGuiPin<std::u16string>::setValueRaw(int32_t /*voice*/, int32_t size, const void* data)
-{
-    return storeHostValue<std::u16string>(value, size, data);
-}
-
-int32_t MpGuiPin<std::u16string>::getSize() const
-{
-    // Every way in keeps the value within maxTextPinUnits.
-    return static_cast<int32_t>(value.size() * 2);
 }
 
 void MpGuiPin<std::u16string>::setValue(std::u16string_view v)

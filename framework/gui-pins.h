@@ -67,18 +67,31 @@ protected:
     void sendValue();
 };
 
+// What a pin of type Value leaves to its codec (PinValue<Value>): storing the
+// host's value, the type code and what a send hands the host.
+template <class Value>
+class CodedPin : public MpGuiPinBase
+{
+public:
+    bool setValueRaw(int32_t /*voice*/, int32_t size, const void* data) override
+    {
+        return storeHostValue<Value>(value, size, data);
+    }
+    int32_t getDatatype() const override { return PinValue<Value>::datatype; }
+    int32_t getSize() const override { return PinValue<Value>::size(value); }
+    const void* getData() const override { return PinValue<Value>::data(value); }
+
+protected:
+    typename PinValue<Value>::Stored value{};
+};
+
 template <class T>
 class MpGuiPin;
 
 template <>
-class MpGuiPin<bool> : public MpGuiPinBase
+class MpGuiPin<bool> : public CodedPin<bool>
 {
 public:
-    bool setValueRaw(int32_t voice, int32_t size, const void* data) override;
-    int32_t getDatatype() const override { return PinValue<bool>::datatype; }
-    int32_t getSize() const override { return 1; }
-    const void* getData() const override { return &value; }
-
     bool getValue() const { return value != 0; }
     // Stores and sends v when the stored byte differs from v as 1 or 0.
     void setValue(bool v);
@@ -87,20 +100,12 @@ public:
         setValue(v);
         return *this;
     }
-
-private:
-    uint8_t value = 0;
 };
 
 template <>
-class MpGuiPin<int> : public MpGuiPinBase
+class MpGuiPin<int> : public CodedPin<int32_t>
 {
 public:
-    bool setValueRaw(int32_t voice, int32_t size, const void* data) override;
-    int32_t getDatatype() const override { return PinValue<int32_t>::datatype; }
-    int32_t getSize() const override { return 4; }
-    const void* getData() const override { return &value; }
-
     int32_t getValue() const { return value; }
     void setValue(int32_t v);
     MpGuiPin& operator=(int32_t v)
@@ -108,20 +113,12 @@ public:
         setValue(v);
         return *this;
     }
-
-private:
-    int32_t value = 0;
 };
 
 template <>
-class MpGuiPin<std::u16string> : public MpGuiPinBase
+class MpGuiPin<std::u16string> : public CodedPin<std::u16string>
 {
 public:
-    bool setValueRaw(int32_t voice, int32_t size, const void* data) override;
-    int32_t getDatatype() const override { return PinValue<std::u16string>::datatype; }
-    int32_t getSize() const override;
-    const void* getData() const override { return value.data(); }
-
     const std::u16string& getValue() const { return value; }
     // Stores and sends v when it differs from the stored text. A text longer
     // than maxTextPinUnits cannot be sent whole: std::length_error, and the pin
@@ -149,9 +146,6 @@ public:
         value.swap(text);
         sendValue();
     }
-
-private:
-    std::u16string value;
 };
 
 class StringGuiPin : public MpGuiPin<std::u16string>

@@ -149,39 +149,53 @@ inline void joinRepeated(std::u16string& out, std::u16string_view head, std::u16
     }
 }
 
-// Four UTF-16 code units side by side in one 64-bit word, each in a 16-bit
-// lane (x86-64 is little-endian: the lowest lane is the first unit).
-inline constexpr uint64_t unitLanes = 0x0001000100010001ull;
+// Eight UTF-16 code units in one 128-bit vector (GCC and clang vector
+// extensions; SSE2 on x86-64): lane j is unit j.
+using UnitVector = uint16_t __attribute__((vector_size(16)));
 
-// The top bit of each lane of x that is zero. The lowest flag is exact; lanes
-// above it may be flagged falsely by the borrow, which a lowest-bit pick
-// ignores. Zero when no lane is zero.
-constexpr uint64_t zeroLanes(uint64_t x) noexcept
+// unit in every lane.
+inline UnitVector unitInEveryLane(char16_t unit) noexcept
 {
-    return (x - unitLanes) & ~x & 0x8000800080008000ull;
+    const uint16_t u = unit;
+    return UnitVector{u, u, u, u, u, u, u, u};
 }
 
-// The index (0 to 3) of the lowest flagged lane of a non-zero zeroLanes result.
-inline size_t lowestLane(uint64_t flags) noexcept
+// The eight units from at on.
+inline UnitVector loadUnits(const char16_t* at) noexcept
 {
-    return static_cast<size_t>(std::countr_zero(flags)) / 16;
+    UnitVector units;
+    std::memcpy(&units, at, sizeof units);
+    return units;
 }
 
-// The first position of unit in text, or npos. Four code units are compared
+// The index (0 to 7) of the first lane of hits that is all ones (a lane
+// comparison's true), 8 when none is (x86-64 is little-endian: the lowest
+// bits hold lane 0).
+inline size_t firstLane(UnitVector hits) noexcept
+{
+    uint64_t low;
+    uint64_t high;
+    std::memcpy(&low, &hits, sizeof low);
+    std::memcpy(&high, reinterpret_cast<const unsigned char*>(&hits) + sizeof low, sizeof high);
+    if (low != 0)
+        return static_cast<size_t>(std::countr_zero(low)) / 16;
+    if (high != 0)
+        return 4 + static_cast<size_t>(std::countr_zero(high)) / 16;
+    return 8;
+}
+
+// The first position of unit in text, or npos. Eight code units are compared
 // at a time.
 inline size_t findUnit(std::u16string_view text, char16_t unit) noexcept
 {
-    const uint64_t pattern = unitLanes * unit;
+    const UnitVector units = unitInEveryLane(unit);
     const char16_t* const data = text.data();
     const size_t size = text.size();
     size_t i = 0;
-    for (; i + 4 <= size; i += 4)
+    for (; i + 8 <= size; i += 8)
     {
-        uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        // A zero lane where the unit stands.
-        if (const uint64_t found = zeroLanes(word ^ pattern); found != 0)
-            return i + lowestLane(found);
+        if (const size_t lane = firstLane(loadUnits(data + i) == units); lane < 8)
+            return i + lane;
     }
     for (; i < size; ++i)
     {
@@ -203,14 +217,10 @@ inline bool endMatches(const char16_t* at, std::u16string_view separator) noexce
     return true;
 }
 
-// Eight UTF-16 code units in one 128-bit vector (GCC and clang vector
-// extensions; SSE2 on x86-64): lane j is unit j.
-using UnitVector = uint16_t __attribute__((vector_size(16)));
-
 // The first occurrence of separator in text, or npos; 0 for an empty
 // separator. Positions where the separator's first two units stand side by
-// side are found eight at a time (four near the end), so that a text full of
-// the first unit alone (a list of commas, say) costs no more than any other.
+// side are found eight at a time, so that a text full of the first unit alone
+// (a list of commas, say) costs no more than any other.
 inline size_t findSeparator(std::u16string_view text, std::u16string_view separator) noexcept
 {
     if (separator.empty())
@@ -219,61 +229,31 @@ inline size_t findSeparator(std::u16string_view text, std::u16string_view separa
         return findUnit(text, separator[0]);
     if (text.size() < separator.size())
         return std::u16string_view::npos;
-    const uint64_t firstPattern = unitLanes * separator[0];
-    const uint64_t secondPattern = unitLanes * separator[1];
     const char16_t* const data = text.data();
     const size_t size = text.size();
     const size_t last = size - separator.size();  // the last position it can start at
     size_t i = 0;
     // Eight positions at a time while units i to i + 8 can be read: lanes of
     // all ones where units i + j and i + j + 1 are the separator's first two.
-    const uint16_t a = separator[0];
-    const uint16_t b = separator[1];
-    const UnitVector firstUnits = {a, a, a, a, a, a, a, a};
-    const UnitVector secondUnits = {b, b, b, b, b, b, b, b};
+    const UnitVector firstUnits = unitInEveryLane(separator[0]);
+    const UnitVector secondUnits = unitInEveryLane(separator[1]);
     while (i + 9 <= size)
     {
-        UnitVector first;
-        UnitVector second;
-        std::memcpy(&first, data + i, sizeof first);
-        std::memcpy(&second, data + i + 1, sizeof second);
-        const auto hits = (first == firstUnits) & (second == secondUnits);
-        uint64_t low;
-        uint64_t high;
-        std::memcpy(&low, &hits, sizeof low);
-        std::memcpy(&high, reinterpret_cast<const unsigned char*>(&hits) + sizeof low, sizeof high);
-        if ((low | high) == 0)
+        const size_t lane =
+            firstLane((loadUnits(data + i) == firstUnits) & (loadUnits(data + i + 1) == secondUnits));
+        if (lane == 8)
         {
             i += 8;
             continue;
         }
-        const size_t at = i + (low != 0 ? lowestLane(low) : 4 + lowestLane(high));
+        const size_t at = i + lane;
         if (at > last)
             return std::u16string_view::npos;
         if (endMatches(data + at, separator))
             return at;
         i = at + 1;
     }
-    while (i + 5 <= size)
-    {
-        uint64_t first;
-        uint64_t second;
-        std::memcpy(&first, data + i, sizeof first);
-        std::memcpy(&second, data + i + 1, sizeof second);
-        // A zero lane j where units i + j and i + j + 1 are the separator's first two.
-        const uint64_t found = zeroLanes((first ^ firstPattern) | (second ^ secondPattern));
-        if (found == 0)
-        {
-            i += 4;
-            continue;
-        }
-        const size_t at = i + lowestLane(found);
-        if (at > last)
-            return std::u16string_view::npos;
-        if (endMatches(data + at, separator))
-            return at;
-        i = at + 1;
-    }
+    // The last positions, fewer than eight, one at a time.
     for (; i <= last; ++i)
     {
         if (data[i] == separator[0] && text.substr(i, separator.size()) == separator)
