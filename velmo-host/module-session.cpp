@@ -6,6 +6,7 @@
 #include "velmo-host/pin-value.h"
 #include "velmo-host/text-concat.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace velmo_host
@@ -82,7 +83,11 @@ std::string quotedUtf8(const std::string& utf8)
 {
     if (const std::optional<std::u16string> decoded = gmpi::tryUtf8ToUtf16(utf8))
         return quoteText(*decoded);
-    return concat(quoteText(std::u16string(utf8.begin(), utf8.end())), " (not UTF-8)");
+    // Each byte as the character of its value (0xFF is U+00FF), not sign-extended.
+    std::u16string bytes(utf8.size(), u'\0');
+    std::transform(utf8.begin(), utf8.end(), bytes.begin(),
+                   [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+    return concat(quoteText(bytes), " (not UTF-8)");
 }
 
 std::string dialogLine(const ScriptedFileDialog& dialog, size_t number)

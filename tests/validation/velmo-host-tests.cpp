@@ -3,6 +3,7 @@
 #include "host/library-loader.h"
 #include "velmo-host/command.h"
 #include "velmo-host/module-description.h"
+#include "velmo-host/module-session.h"
 #include "velmo-host/pin-value.h"
 #include "velmo-host/script-event.h"
 
@@ -237,6 +238,12 @@ TEST(PinValues, TextsPrintSoThatTheyReadBack)
         EXPECT_EQ(parseQuotedText(printed, pos, error), c.text) << printed << ": " << error;
         EXPECT_EQ(pos, printed.size());
     }
+}
+
+TEST(PinValues, PathsThatAreNotUtf8PrintTheirBytes)
+{
+    EXPECT_EQ(quotedUtf8("C:\\\xC3\xA9"), "'C:\\\xC3\xA9'");
+    EXPECT_EQ(quotedUtf8("bad\xFF\xE9name"), "\"bad\xC3\xBF\xC3\xA9name\" (not UTF-8)");
 }
 
 TEST(PinValues, SentValuesPrintByTypeAndOddSizesAsBytes)
