@@ -1,0 +1,20 @@
+// The description of one module library, compiled for the target but never
+// linked: VELMO_LIBRARY names the library ("Velmo-File"), VELMO_MODULES_HEADER
+// its module list and VELMO_MODULES the list's array. The build copies section
+// .vdesc out as <library>.json and .vrcdesc as the version resource's
+// description (extract-description.py). The create functions the tables name
+// are never called nor linked here.
+#include "libraries/library-description.h"
+#include "velmo-version.h"
+
+#include VELMO_MODULES_HEADER
+
+namespace
+{
+[[gnu::used, gnu::section(".vdesc")]] constexpr auto libraryDescription = gmpi::description::asArray<[]() {
+    return gmpi::description::libraryDescription(VELMO_LIBRARY, VELMO_VERSION_STRING, VELMO_MODULES);
+}>();
+
+[[gnu::used, gnu::section(".vrcdesc")]] constexpr auto fileDescription =
+    gmpi::description::asArray<[]() { return gmpi::description::fileDescription(VELMO_LIBRARY, VELMO_MODULES); }>();
+}  // namespace
