@@ -113,7 +113,9 @@ TEST_P(EveryModuleRandomEvents, TenThousandEventsKeepTheInvariantsOfEveryModule)
     RandomRun run(library, GetParam().id, validationSeed(seedOf(GetParam().id)));
     const velmo_host::ModuleDescription& module = run.module();
     const velmo_host::PinDescription& last = module.pins.back();
-    static const int32_t strangeIds[] = {-1, -2, 100, 65536, INT32_MIN, INT32_MAX};
+    // Ids no pin has, or (past a repeating pin) one far off: a set there makes
+    // a list module hold that many items, which INT32_MAX it refuses.
+    static const int32_t strangeIds[] = {-1, -2, 200, INT32_MIN, INT32_MAX};
     static const int32_t badSizes[] = {0, 1, 3, -1, -4, INT32_MIN};
     for (int i = 0; i < eventsPerModule; ++i)
     {
@@ -125,7 +127,7 @@ TEST_P(EveryModuleRandomEvents, TenThousandEventsKeepTheInvariantsOfEveryModule)
                 module.pins[static_cast<size_t>(run.pick(0, static_cast<int>(module.pins.size()) - 1))];
             int32_t pinId = pin.repeats ? pin.id + run.pick(0, 6) : pin.id;
             if (run.chance(10))
-                pinId = run.chance(50) ? last.id + run.pick(1, 40) : strangeIds[run.pick(0, 5)];
+                pinId = run.chance(50) ? last.id + run.pick(1, 40) : strangeIds[run.pick(0, 4)];
             std::vector<uint8_t> bytes = randomValue(run, pin.type);
             const int sizeKind = run.pick(0, 9);
             if (sizeKind == 0)
@@ -143,7 +145,7 @@ TEST_P(EveryModuleRandomEvents, TenThousandEventsKeepTheInvariantsOfEveryModule)
         {
             int32_t pinId = module.pins[static_cast<size_t>(run.pick(0, static_cast<int>(module.pins.size()) - 1))].id;
             if (run.chance(10))
-                pinId = run.chance(50) ? last.id + run.pick(0, 10) : strangeIds[run.pick(0, 5)];
+                pinId = run.chance(50) ? last.id + run.pick(0, 10) : strangeIds[run.pick(0, 4)];
             event = notifyPinEvent(pinId);
         }
         else if (what < 84)
