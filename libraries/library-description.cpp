@@ -11,10 +11,14 @@
 
 namespace
 {
-[[gnu::used, gnu::section(".vdesc")]] constexpr auto libraryDescription = gmpi::description::asArray<[]() {
-    return gmpi::description::libraryDescription(VELMO_LIBRARY, VELMO_VERSION_STRING, VELMO_MODULES);
+using gmpi::description::asArray;
+using gmpi::description::Modules;
+
+[[gnu::used, gnu::section(".vdesc")]] constexpr auto libraryDescription = asArray<[](auto& out) {
+    gmpi::description::libraryDescription(out, VELMO_LIBRARY, VELMO_VERSION_STRING, Modules(VELMO_MODULES));
 }>();
 
-[[gnu::used, gnu::section(".vrcdesc")]] constexpr auto fileDescription =
-    gmpi::description::asArray<[]() { return gmpi::description::fileDescription(VELMO_LIBRARY, VELMO_MODULES); }>();
+[[gnu::used, gnu::section(".vrcdesc")]] constexpr auto fileDescription = asArray<[](auto& out) {
+    gmpi::description::fileDescription(out, VELMO_LIBRARY, Modules(VELMO_MODULES));
+}>();
 }  // namespace
