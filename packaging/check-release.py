@@ -8,7 +8,8 @@ usage: check-release.py --zip ZIP --version X.Y.Z --build BUILD --cmake CMAKE
 The zip holds exactly one folder named as the zip, and in it the two module
 libraries, their descriptions, README.md, CHANGELOG.md and LICENSE; with
 --tools also tools/velmo-host.exe and tools/examples/ with one script per
-module. Each description names its library and carries the version; the README
+module the descriptions name, <name>.velmo from the module's name as the
+pictures are named ("Texts to List": texts-to-list.velmo). Each description names its library and carries the version; the README
 is the users' part and names the LICENSE; the CHANGELOG has an Unreleased
 section and a dated section for every version, this one included; the LICENSE
 is MIT's. With --version-info (Windows) each library's version resource, read
@@ -33,9 +34,6 @@ LIBRARIES = ["Velmo-File", "Velmo-ToList"]
 FILES = sorted([f"{name}.sem" for name in LIBRARIES] + [f"{name}.json" for name in LIBRARIES]
                + ["README.md", "CHANGELOG.md", "LICENSE"])
 TOOL = "tools/velmo-host.exe"
-EXAMPLES = [f"tools/examples/{name}.velmo"
-            for name in ["animations-to-list", "list-of-lists", "text-file", "texts-to-list"]]
-TOOL_FILES = sorted(FILES + [TOOL] + EXAMPLES)
 # What a program may import on any Windows machine.
 SYSTEM_DLLS = re.compile(r"^(kernel32|user32|shell32|msvcrt)\.dll$|^api-ms-win-crt-[a-z0-9-]+\.dll$")
 
@@ -47,6 +45,24 @@ class Failure(Exception):
 def require(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def example_name(module):
+    """The example script of a module: its name in lower case, each run of
+    other characters than letters and digits one '-'."""
+    return re.sub(r"[^a-z0-9]+", "-", module["name"].lower()).strip("-") + ".velmo"
+
+
+def examples_of(archive, folder):
+    """The example scripts of the modules the zip's descriptions name."""
+    examples = []
+    for name in LIBRARIES:
+        try:
+            description = json.loads(archive.read(f"{folder}/{name}.json").decode("utf-8"))
+        except KeyError:
+            continue  # the listing names the missing description
+        examples += [f"tools/examples/{example_name(module)}" for module in description.get("modules", [])]
+    return examples
 
 
 def check_listing(archive, folder, files_expected):
@@ -111,10 +127,10 @@ def check_tool(unpacked, version, objdump, emulator):
             f"{TOOL} --version: exit {code}, stdout {out!r}, stderr {err!r}")
 
 
-def check_examples(unpacked, emulator):
+def check_examples(unpacked, emulator, examples):
     """Each example's comment gives the command that runs it from the unpacked
     folder and, after the line that ends in "It prints:", the lines it prints."""
-    for example in EXAMPLES:
+    for example in examples:
         with open(os.path.join(unpacked, example), encoding="utf-8") as file:
             comment = [line[1:].rstrip("\n") for line in file if line.startswith("#")]
         commands = [line.strip() for line in comment if line.startswith("   tools\\velmo-host.exe ")]
@@ -176,7 +192,8 @@ def main():
     parser.add_argument("--tools", action="store_true")
     parser.add_argument("--objdump")
     arguments = parser.parse_args()
-    files_expected = TOOL_FILES if arguments.tools else FILES
+    files_expected = FILES
+    examples = []
 
     folder = os.path.basename(arguments.zip)[:-len(".zip")]
     cases = []
@@ -194,6 +211,9 @@ def main():
         unpacked = os.path.join(temporary, folder)
         try:
             with zipfile.ZipFile(arguments.zip) as archive:
+                if arguments.tools:
+                    examples = examples_of(archive, folder)
+                    files_expected = sorted(FILES + [TOOL] + examples)
                 case("ZipHoldsTheReleaseFilesOnly", check_listing, archive, folder, files_expected)
                 archive.extractall(temporary)
         except (OSError, zipfile.BadZipFile) as error:
@@ -208,7 +228,7 @@ def main():
             if arguments.tools:
                 case("ToolImportsSystemDllsOnlyAndHasTheVersion", check_tool, unpacked, arguments.version,
                      arguments.objdump, arguments.emulator)
-                case("ExamplesRunAsTheirCommentsSay", check_examples, unpacked, arguments.emulator)
+                case("ExamplesRunAsTheirCommentsSay", check_examples, unpacked, arguments.emulator, examples)
             case("InstallPutsTheSameFiles", check_install, arguments.cmake, arguments.build, unpacked, files_expected)
 
     suite = ElementTree.Element("testsuite", name="ReleaseZip", tests=str(len(cases)),
