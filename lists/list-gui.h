@@ -55,7 +55,7 @@ protected:
     }
 
 private:
-    // Item pin k + 1 set to value (the base answers the host ResultFail):
+    // Item pin k + 1 set to value (the host is answered ResultFail):
     // items grow up to k with empty items, item k becomes value, and the list
     // is rebuilt and sent when it changed.
     void onSetItem(size_t k, const Item& value)
