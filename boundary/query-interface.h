@@ -32,16 +32,6 @@ int32_t answerQueryInterface(Object* self, const InterfaceId& iid, void** return
     return ResultOk;
 }
 
-// Answers queryInterface for an object that offers nothing at the moment:
-// ResultFail for a null returnInterface, else null stored and ResultNotSupported.
-inline int32_t answerNoInterface(void** returnInterface) noexcept
-{
-    if (returnInterface == nullptr)
-        return ResultFail;
-    *returnInterface = nullptr;
-    return ResultNotSupported;
-}
-
 // Asks object for Interface. Returns the pointer the object stored, a counted
 // reference the caller releases; null for a null object or when it stored none.
 // The result code is not examined: by the contract a refusal stores null.

@@ -4,6 +4,8 @@
 #include "boundary/query-interface.h"
 #include "framework/gui-pins.h"
 
+#include <stdexcept>
+
 int32_t MpGuiBase2::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
 {
     return gmpi::answerQueryInterface<gmpi::IMpUserInterface2B, gmpi::IMpUserInterface2>(this, iid, returnInterface);
@@ -19,27 +21,16 @@ int32_t MpGuiBase2::setPin(int32_t pinId, int32_t voice, int32_t size, const voi
 {
     // Storing a text allocates; running out of memory answers ResultFail.
     return gmpi::guardResult([&] {
-        auto found = pinTable.find(pinId);
-        if (found != pinTable.end())
-        {
-            found->second->setValueRaw(voice, size, data);
-            return gmpi::ResultOk;
-        }
-        if (repeatingPins != nullptr && pinId >= repeatingPins->firstId)
-            repeatingPins->setValueRaw(static_cast<size_t>(pinId - repeatingPins->firstId), size, data);
-        return gmpi::ResultFail;
+        HostPin* const pin = findPin(pinId);
+        return pin != nullptr ? pin->setFromHost(pinId, voice, size, data) : gmpi::ResultFail;
     });
 }
 
 int32_t MpGuiBase2::notifyPin(int32_t pinId, int32_t voice) noexcept
 {
     return gmpi::guardResult([&] {
-        auto found = pinTable.find(pinId);
-        if (found == pinTable.end())
-            return gmpi::ResultFail;
-        if (IGuiPinCallbackImpl* callback = found->second->callback.get())
-            callback->invoke(voice);
-        return gmpi::ResultOk;
+        HostPin* const pin = findPin(pinId);
+        return pin != nullptr ? pin->notifyFromHost(pinId, voice) : gmpi::ResultFail;
     });
 }
 
@@ -50,32 +41,25 @@ int32_t MpGuiBase2::transmitPin(int32_t pinId, int32_t size, const void* data, i
     return host->transmitPin(pinId, size, data, voice);
 }
 
-int32_t MpGuiBase2::nextPinId() const
+HostPin* MpGuiBase2::findPin(int32_t pinId) const noexcept
 {
-    return pinTable.empty() ? 0 : pinTable.rbegin()->first + 1;
+    if (auto found = pinTable.find(pinId); found != pinTable.end())
+        return found->second;
+    if (repeatingPin != nullptr && pinId >= repeatingPin->pinId)
+        return repeatingPin;
+    return nullptr;
 }
 
-void MpGuiBase2::registerPin(MpGuiPinBase& pin)
+void MpGuiBase2::bindPin(const gmpi::PinRow& row, HostPin& pin)
 {
-    bindPin(nextPinId(), pin, nullptr);
-}
-
-void MpGuiBase2::registerPin(int32_t pinId, MpGuiPinBase& pin)
-{
-    bindPin(pinId, pin, nullptr);
-}
-
-void MpGuiBase2::bindPin(int32_t pinId, MpGuiPinBase& pin, std::unique_ptr<IGuiPinCallbackImpl> callback)
-{
-    pin.pinId = pinId;
+    if (row.type != pin.type || row.repeats != pin.repeats)
+        throw std::logic_error("a pin registered from a row that does not declare it");
+    if (pin.repeats && repeatingPin != nullptr)
+        throw std::logic_error("a second repeating pin: a module has at most one");
+    if (!pin.repeats)
+        pinTable.try_emplace(row.id, &pin);  // the one step that can fail
+    else
+        repeatingPin = &pin;
+    pin.pinId = row.id;
     pin.owner = this;
-    pin.callback = std::move(callback);
-    pinTable.try_emplace(pinId, &pin);
-}
-
-void MpGuiBase2::bindRepeatingPins(int32_t firstId, RepeatingPinsBase& pins)
-{
-    pins.firstId = firstId;
-    pins.owner = this;
-    repeatingPins = &pins;
 }

@@ -26,17 +26,19 @@ public:
     // Asks host for IMpGuiHost and keeps it, never releasing it.
     int32_t setHost(gmpi::IMpUnknown* host) noexcept override;
     int32_t initialize() noexcept override { return gmpi::ResultOk; }
-    // Base dispatch: stores the value in the registered pin. ResultFail when
-    // there is none or storing it failed (memory exhaustion). An id of the
-    // repeating family with no registered pin hands the value to the family
-    // and answers ResultFail as well, whether or not the module stored it.
-    // Modules that replace it call MpGuiBase2::setPin first.
+    // Base dispatch: hands the value to the pin registered for pinId (a
+    // repeating pin for the ids it stands for, where no pin of their own is
+    // registered), which stores it and gives the result: ResultOk for a pin
+    // object, ResultFail for a repeating pin. ResultFail when no pin stands
+    // for pinId or storing failed (memory exhaustion). Modules that replace
+    // it call MpGuiBase2::setPin first.
     int32_t setPin(int32_t pinId, int32_t voice, int32_t size, const void* data) noexcept override;
     int32_t unhandledSlot6() noexcept override { return gmpi::ResultFail; }
     int32_t unhandledSlot7() noexcept override { return gmpi::ResultFail; }
     int32_t unhandledSlot8() noexcept override { return gmpi::ResultFail; }
     int32_t unhandledSlot9() noexcept override { return gmpi::ResultFail; }
-    // Runs the pin's callback. ResultFail for an unknown pin, or when the
+    // Runs the callback of the pin object registered for pinId. ResultFail
+    // for an id without one (a repeating pin's included), or when the
     // callback raised (memory exhaustion included); the host sees no exception.
     int32_t notifyPin(int32_t pinId, int32_t voice) noexcept override;
 
@@ -50,56 +52,44 @@ protected:
     // The host interface, null before a successful setHost.
     gmpi::IMpGuiHost* getHost() const { return host; }
 
-    // The framework's pin declarations, each with a callback (a member function
-    // of the module run by notifyPin) or none. The automatic-id and explicit-id
-    // forms below are framework API that every module base offers, used by the
-    // test library's modules; this system's modules declare their pins from
-    // their table rows (further down).
-    //
-    // Declares pin with the next free id (largest id + 1, or 0).
-    void registerPin(MpGuiPinBase& pin);
-    template <class Module>
-    void registerPin(MpGuiPinBase& pin, void (Module::*callback)())
+    // Declares pin with the id of its row in the module's table, with a
+    // callback (a member function of the module run by notifyPin) or none. A
+    // later pin with a taken id is bound but never reached by setPin /
+    // notifyPin. Throws std::logic_error when the row does not declare the
+    // pin (another type, or a repeating row), std::bad_alloc; either way
+    // nothing is registered.
+    template <class Module = MpGuiBase2>
+    void registerPin(const gmpi::PinRow& row, MpGuiPinBase& pin, void (Module::*callback)() = nullptr)
     {
-        registerPin(nextPinId(), pin, callback);
-    }
-    // Declares pin with an explicit id. A later pin with a taken id is bound but
-    // never reached by setPin / notifyPin.
-    void registerPin(int32_t pinId, MpGuiPinBase& pin);
-    template <class Module>
-    void registerPin(int32_t pinId, MpGuiPinBase& pin, void (Module::*callback)())
-    {
-        bindPin(pinId, pin,
-                callback ? std::make_unique<IGuiPinCallback<Module>>(static_cast<Module*>(this), callback) : nullptr);
+        std::unique_ptr<IGuiPinCallbackImpl> made;
+        if (callback)
+            made = std::make_unique<IGuiPinCallback<Module>>(static_cast<Module*>(this), callback);
+        bindPin(row, pin);
+        pin.callback = std::move(made);
     }
 
-    // Declares pin with the id of its row in the module's pin table.
-    void registerPin(const gmpi::PinRow& row, MpGuiPinBase& pin) { registerPin(row.id, pin); }
-    template <class Module>
-    void registerPin(const gmpi::PinRow& row, MpGuiPinBase& pin, void (Module::*callback)())
-    {
-        registerPin(row.id, pin, callback);
-    }
-
-    // Declares the repeating family from the id of its row upward (at most one
-    // per module; a pin registered with an id of the family takes that id
-    // from it); onSet runs for every value the host sets on one of them.
+    // Declares the repeating pin of a repeating row: it stands for the ids
+    // from the row's on that no pin object takes; onSet runs on every value
+    // the host sets on one of them. A module has at most one: a second one,
+    // or a row that does not declare the pin, throws std::logic_error (and
+    // the module's creation fails); nothing is registered then.
     template <class Module, class Value>
-    void registerRepeatingPins(const gmpi::PinRow& row, RepeatingPins<Value>& pins,
-                               void (Module::*onSet)(size_t index, Value& value))
+    void registerPin(const gmpi::PinRow& row, RepeatingPin<Value>& pin,
+                     void (Module::*onSet)(size_t index, const Value& value))
     {
-        Module* const module = static_cast<Module*>(this);
-        pins.onSet = [module, onSet](size_t index, Value& value) { (module->*onSet)(index, value); };
-        bindRepeatingPins(row.id, pins);
+        auto made = std::make_unique<RepeatingPinCallback<Module, Value>>(static_cast<Module*>(this), onSet);
+        bindPin(row, pin);
+        pin.callback = std::move(made);
     }
 
 private:
-    int32_t nextPinId() const;
-    void bindRepeatingPins(int32_t firstId, RepeatingPinsBase& pins);
-    void bindPin(int32_t pinId, MpGuiPinBase& pin, std::unique_ptr<IGuiPinCallbackImpl> callback);
+    // The rules of every registration, written once: checks the row against
+    // the pin, binds the pin to its id and this owner, and enters it.
+    void bindPin(const gmpi::PinRow& row, HostPin& pin);
+    // The pin that stands for pinId, or null.
+    HostPin* findPin(int32_t pinId) const noexcept;
 
     gmpi::IMpGuiHost* host = nullptr;
-    RepeatingPinsBase* repeatingPins = nullptr;
 };
 
 // The base of modules without a visible surface.

@@ -2,10 +2,17 @@
 
 #include "boundary/utf8.h"
 
-void MpGuiPinBase::sendValue()
+int32_t MpGuiPinBase::setFromHost(int32_t /*id*/, int32_t voice, int32_t size, const void* data)
 {
-    if (owner != nullptr)
-        owner->transmitPin(pinId, getSize(), getData(), 0);
+    setValueRaw(voice, size, data);
+    return gmpi::ResultOk;
+}
+
+int32_t MpGuiPinBase::notifyFromHost(int32_t /*id*/, int32_t voice)
+{
+    if (callback)
+        callback->invoke(voice);
+    return gmpi::ResultOk;
 }
 
 void MpGuiPin<bool>::setValue(bool v)

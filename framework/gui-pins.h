@@ -1,6 +1,7 @@
 // Typed values a module shares with the host, and their boundary encodings.
 #pragma once
 
+#include "boundary/pin-table.h"
 #include "framework/gui-pin-callback.h"
 #include "framework/pin-values.h"
 
@@ -13,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-class MpGuiPinBase;
+class HostPin;
 
 // What a pin sends through: the module, which finds its pins by id.
 class GuiPinOwner
@@ -24,8 +25,11 @@ public:
 protected:
     ~GuiPinOwner() = default;
 
-    // Finds the module's pins by id, ascending; owns none of them.
-    std::map<int32_t, MpGuiPinBase*> pinTable;
+    // Finds the module's pins by id, ascending; owns none of them. A
+    // repeating pin is not listed: it is repeatingPin.
+    std::map<int32_t, HostPin*> pinTable;
+    // The module's one repeating pin, or null.
+    HostPin* repeatingPin = nullptr;
 };
 
 // The longest text a text pin holds and sends, in UTF-16 code units: its size
@@ -39,45 +43,89 @@ constexpr bool fitsTextPin(size_t units) noexcept
     return units <= maxTextPinUnits;
 }
 
-class MpGuiPinBase
+// What the module base reaches on the host's setPin and notifyPin, of either
+// kind of pin: a pin object of its own id (MpGuiPinBase), or a repeating pin
+// (RepeatingPin, framework/repeating-pins.h) that stands for the ids pinId,
+// pinId + 1, ... and whose values the module stores. Both are declared from
+// a row of the module's table (MpGuiBase2::registerPin), send through their
+// owner with voice 0, and read the host's bytes with their type's codec
+// (framework/pin-values.h).
+class HostPin
 {
 public:
-    MpGuiPinBase() = default;
-    MpGuiPinBase(const MpGuiPinBase&) = delete;
-    MpGuiPinBase& operator=(const MpGuiPinBase&) = delete;
-    virtual ~MpGuiPinBase() = default;
+    HostPin(const HostPin&) = delete;
+    HostPin& operator=(const HostPin&) = delete;
+    virtual ~HostPin() = default;
 
+    // The host's setPin of id (one this pin stands for): stores the value the
+    // pin's way and gives the result the host gets. Throws std::bad_alloc, or
+    // what the module's reaction throws.
+    virtual int32_t setFromHost(int32_t id, int32_t voice, int32_t size, const void* data) = 0;
+    // The host's notifyPin of id: runs the pin's reaction and gives the result
+    // the host gets. Throws what the reaction throws.
+    virtual int32_t notifyFromHost(int32_t id, int32_t voice) = 0;
+
+    // The pin's value type, as a table row declares it.
+    const gmpi::PinType type;
+    // Whether the pin stands for the ids pinId, pinId + 1, ...
+    const bool repeats;
+
+    // The pin's (first) id; -1 until the pin is registered.
+    int32_t pinId = -1;
+    GuiPinOwner* owner = nullptr;
+
+protected:
+    HostPin(gmpi::PinType type, bool repeats) noexcept : type(type), repeats(repeats) {}
+
+    // Sends size bytes at data as pin id, voice 0, through the owner.
+    // Unregistered pins send nothing.
+    void transmit(int32_t id, int32_t size, const void* data) const
+    {
+        if (owner != nullptr)
+            owner->transmitPin(id, size, data, 0);
+    }
+};
+
+// A pin object of one id: it holds its value, which the host's setPin stores
+// (answering ResultOk) and whose callback the host's notifyPin runs.
+class MpGuiPinBase : public HostPin
+{
+public:
     // Stores a value delivered by the host: size bytes at data, read no further.
     // Returns whether the stored value changed. Negative sizes and null data
     // with a positive size change nothing.
     virtual bool setValueRaw(int32_t voice, int32_t size, const void* data) = 0;
-    // The pin's type code (PinValue<>::datatype): framework API of every pin,
-    // though no module of this system asks for it.
-    virtual int32_t getDatatype() const = 0;
     // The value as sent to the host.
     virtual int32_t getSize() const = 0;
     virtual const void* getData() const = 0;
 
-    int32_t pinId = -1;
-    GuiPinOwner* owner = nullptr;
+    // Stores the value without running the callback: ResultOk.
+    int32_t setFromHost(int32_t id, int32_t voice, int32_t size, const void* data) final;
+    // Runs the callback, when there is one: ResultOk.
+    int32_t notifyFromHost(int32_t id, int32_t voice) final;
+
+    // Run by notifyPin; null for a pin without callback.
     std::unique_ptr<IGuiPinCallbackImpl> callback;
 
 protected:
+    explicit MpGuiPinBase(gmpi::PinType type) noexcept : HostPin(type, false) {}
+
     // Sends the current value through the owner, voice 0. Unregistered pins send nothing.
-    void sendValue();
+    void sendValue() { transmit(pinId, getSize(), getData()); }
 };
 
 // What a pin of type Value leaves to its codec (PinValue<Value>): storing the
-// host's value, the type code and what a send hands the host.
+// host's value, its type and what a send hands the host.
 template <class Value>
 class CodedPin : public MpGuiPinBase
 {
 public:
+    CodedPin() noexcept : MpGuiPinBase(PinValue<Value>::type) {}
+
     bool setValueRaw(int32_t /*voice*/, int32_t size, const void* data) override
     {
         return storeHostValue<Value>(value, size, data);
     }
-    int32_t getDatatype() const override { return PinValue<Value>::datatype; }
     int32_t getSize() const override { return PinValue<Value>::size(value); }
     const void* getData() const override { return PinValue<Value>::data(value); }
 

@@ -8,8 +8,10 @@
 //   holds(value, size, data)  whether reading would leave value as it is, so
 //                             a pin reports no change without touching it.
 //   size(value), data(value)  what a send hands the host.
-//   datatype                  the type code a pin of this type reports.
+//   type                      the pin type a table row declares for it.
 #pragma once
+
+#include "boundary/pin-table.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -39,7 +41,7 @@ template <>
 struct PinValue<bool>
 {
     using Stored = uint8_t;
-    static constexpr int32_t datatype = 4;
+    static constexpr gmpi::PinType type = gmpi::PinType::Bool;
 
     static bool holds(Stored value, int32_t size, const void* data) noexcept
     {
@@ -70,7 +72,7 @@ template <>
 struct PinValue<int32_t>
 {
     using Stored = int32_t;
-    static constexpr int32_t datatype = 8;
+    static constexpr gmpi::PinType type = gmpi::PinType::Int;
 
     static bool holds(Stored value, int32_t size, const void* data) noexcept
     {
@@ -94,6 +96,7 @@ template <>
 struct PinValue<float>
 {
     using Stored = float;
+    static constexpr gmpi::PinType type = gmpi::PinType::Float;
 
     static bool read(Stored& value, int32_t size, const void* data) noexcept
     {
@@ -113,7 +116,7 @@ template <>
 struct PinValue<std::u16string>
 {
     using Stored = std::u16string;
-    static constexpr int32_t datatype = 1;
+    static constexpr gmpi::PinType type = gmpi::PinType::Text;
 
     static bool holds(const Stored& value, int32_t size, const void* data) noexcept
     {

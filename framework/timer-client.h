@@ -1,5 +1,6 @@
 // The base of an object that wants to be called again later on the
-// user-interface thread, through the library's timer service.
+// user-interface thread, through the library's timer service. Its joining
+// and leaving are the service's (framework/timer-service.cpp).
 #pragma once
 
 #include <cstdint>
@@ -23,10 +24,4 @@ public:
     // milliseconds; a client already registered there stands there once. Throws
     // std::bad_alloc and then changes nothing.
     void joinTimer(int32_t periodMs);
-    // The same with the service's default period (50 ms unless set).
-    void joinTimer();
-    // UI thread. Takes the client off every timer it joined.
-    void leaveTimer() noexcept;
-    // UI thread. The period of every later argument-less join in the library.
-    void setDefaultTimerPeriod(int32_t periodMs) noexcept;
 };

@@ -14,6 +14,16 @@ size_t liveClients(const TimerEntry& entry) noexcept
 }
 }  // namespace
 
+TimerClient::~TimerClient()
+{
+    TimerService::instance().removeClient(*this);
+}
+
+void TimerClient::joinTimer(int32_t periodMs)
+{
+    TimerService::instance().addClient(*this, periodMs);
+}
+
 TimerService& TimerService::instance()
 {
     // A function-local static: its destructor runs when the library unloads

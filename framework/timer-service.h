@@ -56,10 +56,11 @@ public:
     int32_t getDefaultPeriod() const noexcept { return defaultPeriodMs; }
     void setDefaultPeriod(int32_t periodMs) noexcept { defaultPeriodMs = periodMs; }
 
-private:
-    // Gives the tests read access to the entries (tests/support/timer-service-entries.h).
-    friend struct TimerServiceEntries;
+protected:
+    // In order of creation.
+    std::list<TimerEntry> entries;
 
+private:
     TimerService() = default;
     // Library unload: stops every running platform timer and deletes the
     // entries. Clients are not told.
@@ -69,7 +70,6 @@ private:
     static void arm(TimerEntry& entry) noexcept;
     static void disarm(TimerEntry& entry) noexcept;
 
-    std::list<TimerEntry> entries;
     int32_t defaultPeriodMs = 50;
 };
 

@@ -5,6 +5,7 @@
 
 #include "framework/gui-module-base.h"
 #include "framework/gui-pins.h"
+#include "framework/repeating-pins.h"
 #include "framework/timer-client.h"
 #include "lists/list-text.h"
 
@@ -50,14 +51,14 @@ protected:
     ListGui(const gmpi::ModuleTable& table, std::u16string_view separator) : separator(separator)
     {
         registerPin(table.pin(velmo_lists::listRow), pinList, &ListGui::onSetList);
-        registerRepeatingPins(table.pin(velmo_lists::itemRow), pinItems, &ListGui::onSetItem);
+        registerPin(table.pin(velmo_lists::itemRow), pinItems, &ListGui::onSetItem);
     }
 
 private:
-    // Item pin k + 1 set to value (the base answers the host ResultFail):
+    // Item pin k + 1 set to value (the host is answered ResultFail):
     // items grow up to k with empty items, item k becomes value, and the list
     // is rebuilt and sent when it changed.
-    void onSetItem(size_t k, Item& value)
+    void onSetItem(size_t k, const Item& value)
     {
         const size_t stored = items.size();
         const size_t count = std::max(stored, k + 1);
@@ -70,9 +71,17 @@ private:
             list.after = std::span<const Item>(items.data() + k + 1, stored - k - 1);
         Codec::join(joined, separator, list);
 
-        items.resize(count);  // the last step that can fail
-        using std::swap;
-        swap(items[k], value);
+        // The item, then the list; only the item's copy can fail, and then
+        // leaves the items as they were.
+        if (k < stored)
+            items[k] = value;  // a failed assignment has no effect
+        else
+        {
+            Item added(value);
+            items.reserve(count);
+            items.resize(k);  // within the capacity reserved: cannot fail
+            items.push_back(std::move(added));
+        }
         pinList.exchangeValue(joined);
     }
 
@@ -129,7 +138,7 @@ private:
     StringGuiPin pinList;
     const std::u16string separator;
     std::vector<Item> items;
-    RepeatingPins<Item> pinItems;
+    RepeatingPin<Item> pinItems;
 
     // Scratch kept between calls, so that steady use allocates nothing: the
     // rebuilt list before it is exchanged with the pin's value, the items a

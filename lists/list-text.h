@@ -12,6 +12,13 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define VELMO_LISTS_SSE2 1
+#else
+#define VELMO_LISTS_SSE2 0
+#endif
+
 namespace velmo_lists
 {
 
@@ -149,52 +156,65 @@ inline void joinRepeated(std::u16string& out, std::u16string_view head, std::u16
     }
 }
 
-// Eight UTF-16 code units in one 128-bit vector (GCC and clang vector
-// extensions; SSE2 on x86-64): lane j is unit j.
-using UnitVector = uint16_t __attribute__((vector_size(16)));
-
-// unit in every lane.
-inline UnitVector unitInEveryLane(char16_t unit) noexcept
+// Eight UTF-16 code units compared with one unit at a time. equal(at, units)
+// gives a mask of two bits per lane, lane j (unit at[j]) at bits 2j and
+// 2j + 1, set where the unit is the one of units (made by splat). Masks of
+// two comparisons can be combined with & and |.
+#if VELMO_LISTS_SSE2
+// SSE2 (every x86-64 compiler: GCC, clang, MSVC): one compare of a 128-bit
+// load.
+struct Sse2Lanes
 {
-    const uint16_t u = unit;
-    return UnitVector{u, u, u, u, u, u, u, u};
-}
+    using Splat = __m128i;
 
-// The eight units from at on.
-inline UnitVector loadUnits(const char16_t* at) noexcept
-{
-    UnitVector units;
-    std::memcpy(&units, at, sizeof units);
-    return units;
-}
+    static Splat splat(char16_t unit) noexcept { return _mm_set1_epi16(static_cast<short>(unit)); }
+    static uint32_t equal(const char16_t* at, Splat units) noexcept
+    {
+        const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(loaded, units)));
+    }
+};
+#endif
 
-// The index (0 to 7) of the first lane of hits that is all ones (a lane
-// comparison's true), 8 when none is (x86-64 is little-endian: the lowest
-// bits hold lane 0).
-inline size_t firstLane(UnitVector hits) noexcept
+// Any other target: the same masks, lane by lane.
+struct ScalarLanes
 {
-    uint64_t low;
-    uint64_t high;
-    std::memcpy(&low, &hits, sizeof low);
-    std::memcpy(&high, reinterpret_cast<const unsigned char*>(&hits) + sizeof low, sizeof high);
-    if (low != 0)
-        return static_cast<size_t>(std::countr_zero(low)) / 16;
-    if (high != 0)
-        return 4 + static_cast<size_t>(std::countr_zero(high)) / 16;
-    return 8;
+    using Splat = char16_t;
+
+    static Splat splat(char16_t unit) noexcept { return unit; }
+    static uint32_t equal(const char16_t* at, Splat unit) noexcept
+    {
+        uint32_t mask = 0;
+        for (uint32_t j = 0; j < 8; ++j)
+            mask |= (at[j] == unit ? 3u : 0u) << (2 * j);
+        return mask;
+    }
+};
+
+#if VELMO_LISTS_SSE2
+using UnitLanes = Sse2Lanes;
+#else
+using UnitLanes = ScalarLanes;
+#endif
+
+// The first lane (0 to 7) set in mask, 8 when none is.
+inline size_t firstLane(uint32_t mask) noexcept
+{
+    return mask == 0 ? 8 : static_cast<size_t>(std::countr_zero(mask)) / 2;
 }
 
 // The first position of unit in text, or npos. Eight code units are compared
 // at a time.
-inline size_t findUnit(std::u16string_view text, char16_t unit) noexcept
+template <class Lanes = UnitLanes>
+size_t findUnit(std::u16string_view text, char16_t unit) noexcept
 {
-    const UnitVector units = unitInEveryLane(unit);
+    const typename Lanes::Splat units = Lanes::splat(unit);
     const char16_t* const data = text.data();
     const size_t size = text.size();
     size_t i = 0;
     for (; i + 8 <= size; i += 8)
     {
-        if (const size_t lane = firstLane(loadUnits(data + i) == units); lane < 8)
+        if (const size_t lane = firstLane(Lanes::equal(data + i, units)); lane < 8)
             return i + lane;
     }
     for (; i < size; ++i)
@@ -221,12 +241,14 @@ inline bool endMatches(const char16_t* at, std::u16string_view separator) noexce
 // separator. Positions where the separator's first two units stand side by
 // side are found eight at a time, so that a text full of the first unit alone
 // (a list of commas, say) costs no more than any other.
-inline size_t findSeparator(std::u16string_view text, std::u16string_view separator) noexcept
+// Lanes: how eight units are compared (UnitLanes, the target's best).
+template <class Lanes = UnitLanes>
+size_t findSeparator(std::u16string_view text, std::u16string_view separator) noexcept
 {
     if (separator.empty())
         return 0;
     if (separator.size() == 1)
-        return findUnit(text, separator[0]);
+        return findUnit<Lanes>(text, separator[0]);
     if (text.size() < separator.size())
         return std::u16string_view::npos;
     const char16_t* const data = text.data();
@@ -235,12 +257,12 @@ inline size_t findSeparator(std::u16string_view text, std::u16string_view separa
     size_t i = 0;
     // Eight positions at a time while units i to i + 8 can be read: lanes of
     // all ones where units i + j and i + j + 1 are the separator's first two.
-    const UnitVector firstUnits = unitInEveryLane(separator[0]);
-    const UnitVector secondUnits = unitInEveryLane(separator[1]);
+    const typename Lanes::Splat firstUnits = Lanes::splat(separator[0]);
+    const typename Lanes::Splat secondUnits = Lanes::splat(separator[1]);
     while (i + 9 <= size)
     {
         const size_t lane =
-            firstLane((loadUnits(data + i) == firstUnits) & (loadUnits(data + i + 1) == secondUnits));
+            firstLane(Lanes::equal(data + i, firstUnits) & Lanes::equal(data + i + 1, secondUnits));
         if (lane == 8)
         {
             i += 8;
@@ -291,7 +313,7 @@ void cutListWith(Find&& find, std::u16string_view list, std::u16string_view sepa
 template <class Piece>
 void cutList(std::u16string_view list, std::u16string_view separator, size_t count, Piece&& piece)
 {
-    cutListWith(findSeparator, list, separator, count, piece);
+    cutListWith(findSeparator<>, list, separator, count, piece);
 }
 
 }  // namespace velmo_lists

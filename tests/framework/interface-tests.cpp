@@ -7,6 +7,7 @@
 #include "boundary/query-interface.h"
 #include "framework/mp-string.h"
 #include "tests/support/counting-gui-host.h"
+#include "tests/support/no-interface.h"
 #include "tests/support/raw-interface.h"
 #include "tests/support/test-gui-host.h"
 
@@ -128,9 +129,9 @@ TEST(AnswerQueryInterface, AnswersTheListAndUnknownWithOnePointerAndOneReference
 TEST(AnswerQueryInterface, NoInterfaceClearsThePlaceAndRefuses)
 {
     void* found = untouched;
-    EXPECT_EQ(gmpi::answerNoInterface(&found), ResultNotSupported);
+    EXPECT_EQ(test_support::answerNoInterface(&found), ResultNotSupported);
     EXPECT_EQ(found, nullptr);
-    EXPECT_EQ(gmpi::answerNoInterface(nullptr), ResultFail);
+    EXPECT_EQ(test_support::answerNoInterface(nullptr), ResultFail);
 }
 
 TEST(QueryAs, ReturnsTheCountedInterfaceOrNull)

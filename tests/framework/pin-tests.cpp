@@ -2,6 +2,8 @@
 // assignment sends through the module base to the host.
 #include "framework/gui-module-base.h"
 #include "framework/gui-pins.h"
+#include "tests/support/numbered-pins.h"
+#include "tests/support/pin-datatype.h"
 #include "tests/support/test-gui-host.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +20,7 @@ namespace
 using Bytes = std::vector<uint8_t>;
 
 // A module with one pin of each type, bound to a recording host.
-class PinModule : public gmpi::RefCounted<SeGuiInvisibleBase>
+class PinModule : public gmpi::RefCounted<test_support::NumberedPinsModule>
 {
 public:
     explicit PinModule(velmo_host::TestGuiHost& host)
@@ -127,11 +129,11 @@ TEST_F(Pins, StoreDeliveredBytesByTheSizeRulesOfTheirType)
 TEST_F(Pins, DescribeTheirEncodingToTheHost)
 {
     module.text = u"abc";
-    EXPECT_EQ(module.text.getDatatype(), 1);
+    EXPECT_EQ(test_support::getDatatype(module.text), 1);
     EXPECT_EQ(module.text.getSize(), 6);
-    EXPECT_EQ(module.flag.getDatatype(), 4);
+    EXPECT_EQ(test_support::getDatatype(module.flag), 4);
     EXPECT_EQ(module.flag.getSize(), 1);
-    EXPECT_EQ(module.number.getDatatype(), 8);
+    EXPECT_EQ(test_support::getDatatype(module.number), 8);
     EXPECT_EQ(module.number.getSize(), 4);
 }
 
@@ -212,7 +214,7 @@ TEST_F(Pins, TextTooLongToSendWholeIsRefused)
     EXPECT_EQ(module.text.getSize(), 8);
 
     // The same from a pin callback, run by the host's notifyPin.
-    class Assigning : public gmpi::RefCounted<SeGuiInvisibleBase>
+    class Assigning : public gmpi::RefCounted<test_support::NumberedPinsModule>
     {
     public:
         Assigning(velmo_host::TestGuiHost& host, std::u16string_view value) : value(value)

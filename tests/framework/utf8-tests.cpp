@@ -2,6 +2,7 @@
 #include "boundary/utf8.h"
 #include "framework/gui-module-base.h"
 #include "framework/gui-pins.h"
+#include "tests/support/numbered-pins.h"
 #include "tests/support/test-gui-host.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 namespace
 {
 
-class TextModule : public gmpi::RefCounted<SeGuiInvisibleBase>
+class TextModule : public gmpi::RefCounted<test_support::NumberedPinsModule>
 {
 public:
     explicit TextModule(velmo_host::TestGuiHost& host)

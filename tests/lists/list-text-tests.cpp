@@ -100,7 +100,12 @@ TEST(SeparatorSearch, AgreesWithTheStandardSearchOnRandomTexts)
         // hold units at or above U+8000 here.
         for (const std::u16string_view separator :
              {std::u16string_view(u","), std::u16string_view(u", "), std::u16string_view(u"; "), std::u16string_view(u", ;")})
+        {
             ASSERT_EQ(velmo_lists::findSeparator(text, separator), std::u16string_view(text).find(separator));
+            // The lane-by-lane comparison of targets without SSE2.
+            ASSERT_EQ(velmo_lists::findSeparator<velmo_lists::ScalarLanes>(text, separator),
+                      std::u16string_view(text).find(separator));
+        }
     }
 }
 

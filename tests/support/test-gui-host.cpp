@@ -1,6 +1,7 @@
 #include "tests/support/test-gui-host.h"
 
 #include "boundary/query-interface.h"
+#include "tests/support/no-interface.h"
 
 #include <cstring>
 
@@ -44,7 +45,7 @@ int32_t TestGuiHost::queryInterface(const gmpi::InterfaceId& iid, void** returnI
     if (offersFileDialogHost && iid == gmpi_gui::IFileDialogHost::iid)
         return dialogs.queryInterface(iid, returnInterface);
     if (!offersGuiHost)
-        return gmpi::answerNoInterface(returnInterface);
+        return test_support::answerNoInterface(returnInterface);
     return gmpi::answerQueryInterface<gmpi::IMpGuiHost>(this, iid, returnInterface);
 }
 

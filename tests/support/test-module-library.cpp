@@ -5,6 +5,7 @@
 #include "framework/gui-module-base.h"
 #include "framework/gui-pins.h"
 #include "framework/module-library.h"
+#include "tests/support/numbered-pins.h"
 #include "tests/support/test-module-ids.h"
 #include "tests/support/text-length-table.h"
 
@@ -38,7 +39,7 @@ void report(GuiPinOwner& owner, int32_t reportId, const MpGuiPinBase& pin)
 
 // One pin of each type with a callback, their echoes and a pin without callback.
 // Each callback reports the value it saw, then assigns it to its echo pin.
-class PinsModule : public gmpi::RefCounted<SeGuiInvisibleBase>
+class PinsModule : public gmpi::RefCounted<test_support::NumberedPinsModule>
 {
 public:
     PinsModule()
@@ -90,7 +91,7 @@ gmpi::IMpUnknown* createPins()
 // Pins with explicit and automatic ids: 5, then automatic (6), then a second
 // pin asking for 5, which is bound but never reached. Each callback reports
 // its pin's value on numberingReportBase + its letter.
-class NumberingModule : public gmpi::RefCounted<SeGuiInvisibleBase>
+class NumberingModule : public gmpi::RefCounted<test_support::NumberedPinsModule>
 {
 public:
     NumberingModule()
@@ -116,7 +117,7 @@ gmpi::IMpUnknown* createNumbering()
 }
 
 // Pin 0's callback runs out of memory; pin 1's callback reports normally.
-class ThrowingCallbackModule : public gmpi::RefCounted<SeGuiInvisibleBase>
+class ThrowingCallbackModule : public gmpi::RefCounted<test_support::NumberedPinsModule>
 {
 public:
     ThrowingCallbackModule()

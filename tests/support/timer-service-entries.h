@@ -1,5 +1,5 @@
-// Read access to the timer service's entries, for tests only: the service
-// names this struct its friend and offers no accessor of its own.
+// Read access to the timer service's entries, for tests only, through a view
+// derived from the service (never made) that reads its protected entries.
 #pragma once
 
 #include "framework/timer-service.h"
@@ -9,5 +9,14 @@
 struct TimerServiceEntries
 {
     // The entries in order of creation.
-    static const std::list<TimerEntry>& entries(const TimerService& service) noexcept { return service.entries; }
+    static const std::list<TimerEntry>& entries(const TimerService& service) noexcept { return View::of(service); }
+
+private:
+    struct View : TimerService
+    {
+        static const std::list<TimerEntry>& of(const TimerService& service) noexcept
+        {
+            return service.*(&View::entries);
+        }
+    };
 };

@@ -3,6 +3,7 @@
 // message loop or, where a test needs one exact tick, by dispatchTick.
 #include "framework/timer-service.h"
 #include "host/message-loop.h"
+#include "tests/support/test-timer-client.h"
 #include "tests/support/timer-service-entries.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace
 {
 
 // Counts its ticks and answers what the test tells it to.
-class TestClient : public TimerClient
+class TestClient : public test_support::TestTimerClient
 {
 public:
     std::function<bool()> reaction = [] { return false; };
