@@ -38,7 +38,8 @@ const wchar_t* wide(const Name& text)
 Handle openWide(const Name& path, DWORD access, DWORD disposition, DWORD flags = 0,
                 DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE) noexcept
 {
-    HANDLE handle = CreateFileW(wide(path), access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+    HANDLE handle =
+        CreateFileW(wide(path), access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     return handle == INVALID_HANDLE_VALUE ? noHandle : reinterpret_cast<Handle>(handle);
 }
 
@@ -110,13 +111,15 @@ Name forSystem(Name name)
     if (name.size() < MAX_PATH || name.rfind(u"\\\\", 0) == 0)
         return name;
     Name full(name.size() + MAX_PATH, u'\0');
-    DWORD length = GetFullPathNameW(wide(name), static_cast<DWORD>(full.size()), reinterpret_cast<wchar_t*>(full.data()),
-                                    nullptr);
+    const auto fullPath = [&] {
+        return GetFullPathNameW(wide(name), static_cast<DWORD>(full.size()), reinterpret_cast<wchar_t*>(full.data()),
+                                nullptr);
+    };
+    DWORD length = fullPath();
     if (length >= full.size())
     {
         full.resize(length + 1);
-        length = GetFullPathNameW(wide(name), static_cast<DWORD>(full.size()), reinterpret_cast<wchar_t*>(full.data()),
-                                  nullptr);
+        length = fullPath();
     }
     if (length == 0 || length >= full.size())
         return name;
@@ -265,10 +268,20 @@ TargetIs inspectTarget(Name& target, TargetFacts& facts)
             target = withLastPart(target, reinterpret_cast<const char16_t*>(found.cFileName));
         }
     }
-    // A file the user may not write is not replaced.
+    // A file the user may not write is not replaced. One another program holds
+    // for now, sharing nothing, cannot be looked at: a file, as its attributes
+    // say, for the rename to wait for.
     const Handle probe = openWide(target, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING);
     if (probe == noHandle)
-        return TargetIs::notReplaceable;
+    {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetLastError() != ERROR_SHARING_VIOLATION || nullDevice
+            || !GetFileAttributesExW(wide(target), GetFileExInfoStandard, &data))
+            return TargetIs::notReplaceable;
+        facts.attributes = attributes;
+        facts.creationTime = toNumber(data.ftCreationTime);
+        return TargetIs::file;
+    }
     const DWORD type = GetFileType(toHandle(probe));
     const bool isFile = type == FILE_TYPE_DISK;
     FILETIME creation{};
@@ -354,7 +367,8 @@ Renamed renameOver(Handle& handle, const Name& temporary, const Name& target, bo
         rename->RootDirectory = nullptr;
         rename->FileNameLength = static_cast<DWORD>(nameBytes);
         std::memcpy(rename->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
-        const BOOL renamed = SetFileInformationByHandle(toHandle(handle), FileRenameInfo, rename, static_cast<DWORD>(size));
+        const BOOL renamed =
+            SetFileInformationByHandle(toHandle(handle), FileRenameInfo, rename, static_cast<DWORD>(size));
         error = renamed ? ERROR_SUCCESS : GetLastError();
         HeapFree(GetProcessHeap(), 0, rename);
         if (renamed)

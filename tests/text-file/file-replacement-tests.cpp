@@ -313,7 +313,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{"busy_seven_times", {{FileStep::busy, 0b111'1111}}, true},
                       RenameCase{"busy_eight_times", {{FileStep::busy, 0b1111'1111}}, false},
                       RenameCase{"by_handle_unsupported", {{FileStep::byHandle}}, true},
-                      RenameCase{"by_handle_unsupported_then_busy", {{FileStep::byHandle}, {FileStep::busy, 0b11}}, true},
+                      RenameCase{"by_handle_unsupported_then_busy",
+                                 {{FileStep::byHandle}, {FileStep::busy, 0b11}},
+                                 true},
                       RenameCase{"close_after_rename", {{FileStep::close}}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -921,6 +923,86 @@ TEST_F(SaveAndLoadFailures, ReadOnlyFileIsNotReplacedAndLockedFolderIsWrittenInP
 
 #else
 
+// A stand-in for a virus scanner, an indexer or a sync tool: a thread that
+// opens every file of a folder once after it changes (read access, with the
+// sharing given, never delete sharing) and holds it for a while.
+class Scanner
+{
+public:
+    Scanner(std::filesystem::path folder, DWORD sharing, int holdMs)
+        : folder(std::move(folder)), sharing(sharing), holdMs(holdMs), thread([this] { run(); })
+    {
+    }
+    ~Scanner() { stop(); }
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+    int held() const { return heldCount; }
+
+private:
+    void run()
+    {
+        std::vector<std::pair<std::wstring, std::uint64_t>> seen;
+        while (running)
+        {
+            WIN32_FIND_DATAW entry;
+            HANDLE search = FindFirstFileW((folder / L"*").c_str(), &entry);
+            if (search == INVALID_HANDLE_VALUE)
+                continue;
+            std::vector<std::pair<std::wstring, std::uint64_t>> now;
+            do
+            {
+                if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                    now.emplace_back(entry.cFileName, ((std::uint64_t{entry.ftLastWriteTime.dwHighDateTime} << 32)
+                                                           | entry.ftLastWriteTime.dwLowDateTime)
+                                                              ^ entry.nFileSizeLow);
+            } while (FindNextFileW(search, &entry));
+            FindClose(search);
+            for (const auto& file : now)
+            {
+                if (std::find(seen.begin(), seen.end(), file) != seen.end())
+                    continue;
+                HANDLE handle = CreateFileW((folder / file.first).c_str(), GENERIC_READ, sharing, nullptr,
+                                            OPEN_EXISTING, 0, nullptr);
+                if (handle == INVALID_HANDLE_VALUE)
+                    continue;  // held by its writer: looked at again
+                seen.push_back(file);
+                ++heldCount;
+                Sleep(static_cast<DWORD>(holdMs));
+                CloseHandle(handle);
+            }
+            Sleep(1);
+        }
+    }
+
+    std::filesystem::path folder;
+    DWORD sharing;
+    int holdMs;
+    std::atomic<bool> running{true};
+    std::atomic<int> heldCount{0};
+    std::thread thread;
+};
+
+// The file's bytes, waiting while another program holds it without sharing.
+std::optional<std::string> readBytesOnceFree(const std::filesystem::path& file)
+{
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        HANDLE probe = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+        if (probe != INVALID_HANDLE_VALUE)
+        {
+            CloseHandle(probe);
+            return readBytes(file);
+        }
+        Sleep(10);
+    }
+    return std::nullopt;
+}
+
 // Run by the CTest entry text-file-size-limit, which starts this process under
 // Wine with a file size limit (RLIMIT_FSIZE, SIGXFSZ ignored) far below the
 // text's size: the write fails part-way as on a full disk.
@@ -1051,86 +1133,6 @@ TEST_F(SaveAndLoadFailures, HeldFileIsWrittenInPlaceAndCreationTimeIsKept)
     EXPECT_EQ(readBytes(file), "shorter");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
     EXPECT_TRUE(saveTextFile(u"NUL", u"into nothing"));
-}
-
-// A stand-in for a virus scanner, an indexer or a sync tool: a thread that
-// opens every file of a folder once after it changes (read access, with the
-// sharing given, never delete sharing) and holds it for a while.
-class Scanner
-{
-public:
-    Scanner(std::filesystem::path folder, DWORD sharing, int holdMs)
-        : folder(std::move(folder)), sharing(sharing), holdMs(holdMs), thread([this] { run(); })
-    {
-    }
-    ~Scanner() { stop(); }
-    void stop()
-    {
-        running = false;
-        if (thread.joinable())
-            thread.join();
-    }
-    int held() const { return heldCount; }
-
-private:
-    void run()
-    {
-        std::vector<std::pair<std::wstring, std::uint64_t>> seen;
-        while (running)
-        {
-            WIN32_FIND_DATAW entry;
-            HANDLE search = FindFirstFileW((folder / L"*").c_str(), &entry);
-            if (search == INVALID_HANDLE_VALUE)
-                continue;
-            std::vector<std::pair<std::wstring, std::uint64_t>> now;
-            do
-            {
-                if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-                    now.emplace_back(entry.cFileName, ((std::uint64_t{entry.ftLastWriteTime.dwHighDateTime} << 32)
-                                                           | entry.ftLastWriteTime.dwLowDateTime)
-                                                              ^ entry.nFileSizeLow);
-            } while (FindNextFileW(search, &entry));
-            FindClose(search);
-            for (const auto& file : now)
-            {
-                if (std::find(seen.begin(), seen.end(), file) != seen.end())
-                    continue;
-                HANDLE handle = CreateFileW((folder / file.first).c_str(), GENERIC_READ, sharing, nullptr,
-                                            OPEN_EXISTING, 0, nullptr);
-                if (handle == INVALID_HANDLE_VALUE)
-                    continue;  // held by its writer: looked at again
-                seen.push_back(file);
-                ++heldCount;
-                Sleep(static_cast<DWORD>(holdMs));
-                CloseHandle(handle);
-            }
-            Sleep(1);
-        }
-    }
-
-    std::filesystem::path folder;
-    DWORD sharing;
-    int holdMs;
-    std::atomic<bool> running{true};
-    std::atomic<int> heldCount{0};
-    std::thread thread;
-};
-
-// The file's bytes, waiting while another program holds it without sharing.
-std::optional<std::string> readBytesOnceFree(const std::filesystem::path& file)
-{
-    for (int attempt = 0; attempt < 200; ++attempt)
-    {
-        HANDLE probe = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
-        if (probe != INVALID_HANDLE_VALUE)
-        {
-            CloseHandle(probe);
-            return readBytes(file);
-        }
-        Sleep(10);
-    }
-    return std::nullopt;
 }
 
 // With a scanner that opens each new and changed file for 300 ms (sharing
