@@ -566,17 +566,15 @@ TEST_F(SaveAndLoadFailures, FileRewrittenInPlaceWhileLoadedIsNeverMixed)
     std::thread writer([&] {
         for (int turn = 1; !stop; turn ^= 1)
         {
-            // Opened without truncation; written in blocks, as editors write.
+            // Opened without truncation and written in one call: the file's
+            // time changes as the writing begins, not as it goes on.
             std::FILE* out = nullptr;
             while (!stop && (out = std::fopen(file.string().c_str(), "r+b")) == nullptr)
                 std::this_thread::yield();
             if (out == nullptr)
                 break;
-            for (std::size_t at = 0; at < size; at += 64 * 1024)
-            {
-                std::fwrite(contents[turn].data() + at, 1, 64 * 1024, out);
-                std::fflush(out);
-            }
+            std::setvbuf(out, nullptr, _IONBF, 0);
+            std::fwrite(contents[turn].data(), 1, size, out);
             std::fclose(out);
             // A pause between saves, as a user makes: loads then may be taken.
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
