@@ -85,8 +85,9 @@ enum class TargetIs
 {
     missing,        // nothing: the file is to be made
     file,           // a file that may be replaced; facts is filled
-    keptInPlace,    // a file a new file could not take everything of (its
-                    // group, an ACL, extended attributes): written in place
+    keptInPlace,    // a file a new file could not take everything of (POSIX:
+                    // its owner or group, an ACL, extended attributes;
+                    // Windows: named streams): written in place
     notReplaceable, // a folder, a file the user may not write, a device other
                     // than the null device, a pipe or a socket
     writtenAsItIs,  // the null device: it cannot be replaced, only written

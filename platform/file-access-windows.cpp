@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <utility>
 
 namespace velmo_platform::native
@@ -292,6 +293,20 @@ TargetIs inspectTarget(Name& target, TargetFacts& facts)
         return nullDevice && type == FILE_TYPE_CHAR ? TargetIs::writtenAsItIs : TargetIs::notReplaceable;
     facts.attributes = attributes;
     facts.creationTime = toNumber(creation);
+    // Named streams (a download's zone, a sync tool's data) would not pass to
+    // a new file: the file is written in place, as editors do.
+    WIN32_FIND_STREAM_DATA stream;
+    HANDLE streams = FindFirstStreamW(wide(target), FindStreamInfoStandard, &stream, 0);
+    if (streams != INVALID_HANDLE_VALUE)
+    {
+        bool named = false;
+        do
+            named = std::wcscmp(stream.cStreamName, L"::$DATA") != 0;
+        while (!named && FindNextStreamW(streams, &stream));
+        FindClose(streams);
+        if (named)
+            return TargetIs::keptInPlace;
+    }
     return TargetIs::file;
 }
 

@@ -128,9 +128,9 @@ private:
 //
 // In place, when the target cannot be replaced but may be written (the folder
 // takes no new file; on Windows, another program holds the target open without
-// sharing its deletion past the retries; on Linux, a file with a group its
-// saver cannot give, or with an ACL or extended attributes, which a new file
-// would lose): the target's old content is kept in memory, its new length is
+// sharing its deletion past the retries; a file a new file would not take
+// everything of: on Linux another owner, a group its saver cannot give, an
+// ACL or extended attributes; on Windows named streams): the target's old content is kept in memory, its new length is
 // reserved before any byte changes, then the new content is written over it
 // and the file cut to length. A failure at any of these steps puts the old
 // bytes back and the old length, so the target is as it was; only a crash
