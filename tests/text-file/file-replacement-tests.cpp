@@ -1192,6 +1192,38 @@ TEST_F(SaveAndLoadFailures, TargetHeldForAMomentIsRenamedOverOnceFree)
     }
 }
 
+// A program that maps the target (as a viewer does): each save is told true
+// only when the file holds the new text, whole; otherwise the file keeps the
+// text it had. Nothing is left beside it.
+TEST_F(SaveAndLoadFailures, MappedTargetIsSavedWholeOrNotAtAll)
+{
+    const auto file = folder / "notes.txt";
+    std::string previous = "the old text, mapped by a viewer";
+    writeBytes(file, previous);
+    HANDLE viewer = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+    HANDLE mapping = CreateFileMappingW(viewer, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    ASSERT_NE(mapping, nullptr);
+    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    ASSERT_NE(view, nullptr);
+    int saves = 0;
+    for (const std::u16string_view text : {u"a longer text than the old one, mapped by a viewer", u"short"})
+    {
+        const bool saved = saveTextFile(utf16Of(file), text);
+        saves += saved ? 1 : 0;
+        const std::string now = readBytes(file).value_or("unreadable");
+        if (saved)
+            previous = text_file_tests::encodeText(std::u16string(text));
+        EXPECT_EQ(now, previous) << "saved: " << saved;
+        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
+    }
+    std::cout << "saves told true over a mapped file: " << saves << " of 2\n";
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    CloseHandle(viewer);
+}
+
 // Device names, with an extension or bare, are refused at once for saving and
 // loading, and nothing is made; the bare NUL still takes a save and loads as
 // the empty text.
