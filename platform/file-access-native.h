@@ -33,11 +33,22 @@ std::uint64_t processId() noexcept;
 // file written, its content may then not be whole).
 bool close(Handle handle) noexcept;
 
-// Opens an existing file for reading, shared with other processes, without
-// waiting for a pipe's writer. noHandle when it cannot be opened or is a
-// folder, a pipe or a socket. knownSize is set true when the file has a size
-// that tells how much a read will give (a regular file).
-Handle openForReading(const Name& name, bool& knownSize) noexcept;
+// The name of a path as the system takes it whatever its length: on Windows a
+// name longer than the system's limit in its \\?\ form, made full first.
+Name forSystem(Name name);
+
+// Opens an existing regular file or the null device for reading, without
+// waiting for a pipe's writer (Windows tells devices by their names too, see
+// windowsDeviceName). noHandle when it cannot be opened or is anything else.
+// Windows opens it without write sharing (steady), and only when another
+// program holds it for writing, with write sharing (heldForWriting); POSIX
+// cannot keep others from writing (none). knownSize is set true for a regular
+// file.
+Handle openForReading(const Name& name, bool& knownSize, Guard& guard) noexcept;
+
+// True when the stamp tells the file was written less than seconds ago (or
+// later than now).
+bool writtenWithin(const FileStamp& stamp, int seconds) noexcept;
 
 // The size of an open file in bytes; 0 when it cannot be told.
 std::uint64_t sizeOf(Handle handle) noexcept;
@@ -65,25 +76,34 @@ bool reserve(Handle handle, std::uint64_t size) noexcept;
 // Makes a file open for writing size bytes long.
 bool truncate(Handle handle, std::uint64_t size) noexcept;
 
+// Writes, reservations and truncations may meet a file size limit: on POSIX
+// its signal (SIGXFSZ) is held off for them and consumed, so that they fail
+// instead of ending the process.
+
 // What the name given to FileReplacement::begin() turns out to be.
 enum class TargetIs
 {
     missing,        // nothing: the file is to be made
     file,           // a file that may be replaced; facts is filled
-    notReplaceable, // a folder, or a file the user may not write
-    writtenAsItIs,  // a device or a pipe: it cannot be replaced, only written
+    keptInPlace,    // a file a new file could not take everything of (POSIX:
+                    // its owner or group, an ACL, extended attributes;
+                    // Windows: named streams): written in place
+    notReplaceable, // a folder, a file the user may not write, a device other
+                    // than the null device, a pipe or a socket
+    writtenAsItIs,  // the null device: it cannot be replaced, only written
     danglingLink,   // a link that names no file: the file is made through it
 };
 
 // Looks at the file at target. A symbolic link is resolved: target becomes the
-// file it names (it is left as it is for a link that names no file).
+// file it names (it is left as it is for a link that names no file). On
+// Windows a last part that is an 8.3 alias becomes the file's long name.
 TargetIs inspectTarget(Name& target, TargetFacts& facts);
 
 // How a target is opened to be written in place.
 enum class InPlace
 {
     create,  // made when missing, emptied when not (a link naming no file)
-    asItIs,  // a device, as it is; a pipe only when something reads it
+    asItIs,  // the null device, as it is
     update,  // an existing file, for reading and writing, unchanged
 };
 
@@ -98,7 +118,8 @@ enum class Created
     failed,  // any other failure
 };
 
-// Makes a new file of this name, failing when one exists already. When a
+// Makes a new file of this name, open for reading and writing, failing when
+// one exists already. On Windows it is hidden and shared with nobody. When a
 // target exists (kept not null) the new file takes over what it should keep
 // of it; when that fails the new file is closed and removed (failed).
 Created createNew(const Name& name, const TargetFacts* kept, Handle& handle) noexcept;
@@ -107,20 +128,40 @@ Created createNew(const Name& name, const TargetFacts* kept, Handle& handle) noe
 // (asItIs) that cannot be flushed does not count as a failure.
 bool flush(Handle handle, bool asItIs) noexcept;
 
-enum class Replaced
+// Gives the flushed new file, still open, what it takes over from the target
+// when it replaces it (Windows: the target's attributes within the mask, and
+// no longer hidden unless the target is); on POSIX it has it since createNew.
+void prepareToReplace(Handle handle, const Name& temporary, bool targetExisted, const TargetFacts& facts) noexcept;
+
+enum class Renamed
 {
-    yes,   // the new file took the target's place
-    no,    // nothing changed
-    held,  // nothing changed: another program holds the target open without
-           // sharing its deletion, so that it may only be written in place
+    yes,          // the new file took the target's place
+    no,           // nothing changed
+    busy,         // nothing changed: another program holds the target or the
+                  // new file for now (Windows: errors 5, 32, 33, the target
+                  // neither read-only nor a folder); worth trying again
+    unsupported,  // the rename through the handle is not supported here
 };
 
-// Puts the closed new file temporary in the place of target in one step (the
-// target existed at begin() when targetExisted, with those facts).
-Replaced replace(const Name& temporary, const Name& target, bool targetExisted, const TargetFacts& facts) noexcept;
+// Puts the new file temporary in the place of target in one step: on Windows
+// through its open handle when byHandle, by name otherwise (the handle closed
+// first, and noHandle after); POSIX renames by name and keeps it open.
+Renamed renameOver(Handle& handle, const Name& temporary, const Name& target, bool byHandle) noexcept;
 
-// Removes a file; false when it could not be removed.
-bool remove(const Name& name) noexcept;
+enum class Removed
+{
+    yes,
+    no,
+    busy,  // another program holds it for now: worth trying again
+};
+
+// Removes a file.
+Removed remove(const Name& name) noexcept;
+
+// Closes an open file and removes it, through its handle where the system can
+// (so that nobody holds it in between); otherwise closed, and busy when its
+// removal by name should be tried again.
+Removed closeAndRemove(Handle handle, const Name& name) noexcept;
 
 // Calls visit for each entry of folder (empty: the current folder) whose name
 // begins with prefix, with the entry's name and how many seconds ago it was

@@ -5,14 +5,20 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace velmo_platform::native
 {
@@ -38,6 +44,85 @@ bool blockAgain(int fd) noexcept
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
+
+// The null device, the one device a file may be: /dev/null (1, 3).
+bool isNullDevice(const struct stat& status)
+{
+    return S_ISCHR(status.st_mode) && major(status.st_rdev) == 1 && minor(status.st_rdev) == 3;
+}
+
+// While alive, a file size limit met by this thread makes its call fail
+// (EFBIG) instead of ending the process with SIGXFSZ: the signal is blocked,
+// and one it raised meanwhile consumed. One that was pending before stays.
+class FileSizeSignalHeld
+{
+public:
+    FileSizeSignalHeld() noexcept
+    {
+        sigemptyset(&signal);
+        sigaddset(&signal, SIGXFSZ);
+        held = ::pthread_sigmask(SIG_BLOCK, &signal, &previous) == 0;
+        sigset_t pending;
+        pendingBefore = held && ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+    }
+    ~FileSizeSignalHeld()
+    {
+        if (!held)
+            return;
+        sigset_t pending;
+        if (!pendingBefore && ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1)
+        {
+            const timespec noWait{0, 0};
+            while (::sigtimedwait(&signal, nullptr, &noWait) < 0 && errno == EINTR)
+            {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+    FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+private:
+    sigset_t signal;
+    sigset_t previous;
+    bool held = false;
+    bool pendingBefore = false;
+};
+
+// True when this process may give a file this group.
+bool mayGiveGroup(gid_t group)
+{
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// True when the file has extended attributes (an ACL among them) that a new
+// file would not have; the security label the system gives every new file
+// does not count.
+bool hasExtendedAttributes(const char* name)
+{
+    const ssize_t size = ::listxattr(name, nullptr, 0);
+    if (size <= 0)
+        return false;
+    std::vector<char> names(static_cast<std::size_t>(size) + 1);
+    const ssize_t got = ::listxattr(name, names.data(), names.size());
+    if (got < 0)
+        return true;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);)
+    {
+        const std::string_view attribute(names.data() + at);
+        if (attribute != "security.selinux")
+            return true;
+        at += attribute.size() + 1;
+    }
+    return false;
+}
 }  // namespace
 
 // Real UTF-8 for the file system: a surrogate pair becomes one four-byte
@@ -45,6 +130,11 @@ bool blockAgain(int fd) noexcept
 Name toName(std::u16string_view path)
 {
     return gmpi::utf16ToUtf8JoiningPairs(path);
+}
+
+Name forSystem(Name name)
+{
+    return name;
 }
 
 NameView folderOf(NameView name) noexcept
@@ -63,21 +153,30 @@ bool close(Handle handle) noexcept
     return ::close(static_cast<int>(handle)) == 0;
 }
 
-Handle openForReading(const Name& name, bool& knownSize) noexcept
+Handle openForReading(const Name& name, bool& knownSize, Guard& guard) noexcept
 {
     // A pipe opens at once without a writer, and is then refused.
     const int fd = openRetrying(name.c_str(), O_RDONLY | O_NONBLOCK, 0);
     if (fd < 0)
         return noHandle;
     struct stat status;
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || S_ISFIFO(status.st_mode)
-        || S_ISSOCK(status.st_mode) || !blockAgain(fd))
+    if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || isNullDevice(status)) || !blockAgain(fd))
     {
         ::close(fd);
         return noHandle;
     }
     knownSize = S_ISREG(status.st_mode);
+    guard = Guard::none;
     return fd;
+}
+
+bool writtenWithin(const FileStamp& stamp, int seconds) noexcept
+{
+    timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return true;
+    const std::int64_t nanoseconds = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    return nanoseconds - stamp.modified < std::int64_t{seconds} * 1'000'000'000;
 }
 
 std::uint64_t sizeOf(Handle handle) noexcept
@@ -115,6 +214,7 @@ std::ptrdiff_t readSome(Handle handle, char* buffer, std::size_t size) noexcept
 
 std::ptrdiff_t writeSome(Handle handle, const char* data, std::size_t size) noexcept
 {
+    const FileSizeSignalHeld signalHeld;
     ssize_t put;
     do
         put = ::write(static_cast<int>(handle), data, std::min<std::size_t>(size, SSIZE_MAX));
@@ -128,6 +228,7 @@ bool reserve(Handle handle, std::uint64_t size) noexcept
         return true;
     if (size > static_cast<std::uint64_t>(INT64_MAX))
         return false;
+    const FileSizeSignalHeld signalHeld;
     int error;
     do
         error = ::posix_fallocate(static_cast<int>(handle), 0, static_cast<off_t>(size));
@@ -139,6 +240,7 @@ bool truncate(Handle handle, std::uint64_t size) noexcept
 {
     if (size > static_cast<std::uint64_t>(INT64_MAX))
         return false;
+    const FileSizeSignalHeld signalHeld;
     int result;
     do
         result = ::ftruncate(static_cast<int>(handle), static_cast<off_t>(size));
@@ -158,15 +260,18 @@ TargetIs inspectTarget(Name& target, TargetFacts& facts)
     }
     if (::stat(target.c_str(), &status) != 0)
         return TargetIs::missing;
-    if (S_ISDIR(status.st_mode))
-        return TargetIs::notReplaceable;
-    if (!S_ISREG(status.st_mode))
+    if (isNullDevice(status))
         return TargetIs::writtenAsItIs;
-    if (::access(target.c_str(), W_OK) != 0)
+    if (!S_ISREG(status.st_mode) || ::access(target.c_str(), W_OK) != 0)
         return TargetIs::notReplaceable;
     facts.mode = static_cast<std::uint32_t>(status.st_mode & 07777);
     facts.owner = static_cast<std::uint32_t>(status.st_uid);
     facts.group = static_cast<std::uint32_t>(status.st_gid);
+    // A new file would lose its owner, a group its saver cannot give, or its
+    // ACL and extended attributes: written in place, as editors do.
+    const bool ownerKept = ::geteuid() == 0 || (status.st_uid == ::geteuid() && mayGiveGroup(status.st_gid));
+    if (!ownerKept || hasExtendedAttributes(target.c_str()))
+        return TargetIs::keptInPlace;
     return TargetIs::file;
 }
 
@@ -178,9 +283,11 @@ Handle openInPlace(const Name& target, InPlace how) noexcept
         return openRetrying(target.c_str(), O_RDWR, 0);
     case InPlace::asItIs:
     {
-        // A pipe that nothing reads refuses at once (ENXIO) instead of waiting.
-        const int fd = openRetrying(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0666);
-        if (fd >= 0 && !blockAgain(fd))
+        // Only the null device, looked at again once open (not a pipe, which
+        // refuses at once without a reader, ENXIO).
+        const int fd = openRetrying(target.c_str(), O_WRONLY | O_NONBLOCK, 0);
+        struct stat status;
+        if (fd >= 0 && (::fstat(fd, &status) != 0 || !isNullDevice(status) || !blockAgain(fd)))
         {
             ::close(fd);
             return noHandle;
@@ -195,7 +302,7 @@ Handle openInPlace(const Name& target, InPlace how) noexcept
 
 Created createNew(const Name& name, const TargetFacts* kept, Handle& handle) noexcept
 {
-    const int fd = openRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const int fd = openRetrying(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd < 0)
     {
         const int error = errno;
@@ -227,12 +334,16 @@ bool flush(Handle handle, bool asItIs) noexcept
     return ::fsync(static_cast<int>(handle)) == 0 || (asItIs && (errno == EINVAL || errno == EROFS));
 }
 
+void prepareToReplace(Handle, const Name&, bool, const TargetFacts&) noexcept
+{
+}
+
 // An open file never keeps the rename from replacing it: nothing is held.
-Replaced replace(const Name& temporary, const Name& target, bool, const TargetFacts&) noexcept
+Renamed renameOver(Handle&, const Name& temporary, const Name& target, bool) noexcept
 {
     // The new file has the target's owner and permission bits since it was made.
     if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return Replaced::no;
+        return Renamed::no;
     // The rename itself reaches the device with the folder.
     try
     {
@@ -248,12 +359,19 @@ Replaced replace(const Name& temporary, const Name& target, bool, const TargetFa
     catch (...)
     {
     }
-    return Replaced::yes;
+    return Renamed::yes;
 }
 
-bool remove(const Name& name) noexcept
+Removed remove(const Name& name) noexcept
 {
-    return ::unlink(name.c_str()) == 0;
+    return ::unlink(name.c_str()) == 0 ? Removed::yes : Removed::no;
+}
+
+Removed closeAndRemove(Handle handle, const Name& name) noexcept
+{
+    const Removed removed = remove(name);
+    close(handle);
+    return removed;
 }
 
 void forEachEntry(const Name& folder, NameView prefix, VisitEntry visit, void* context) noexcept

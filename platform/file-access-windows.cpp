@@ -10,6 +10,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
 #include <utility>
 
 namespace velmo_platform::native
@@ -34,11 +36,32 @@ const wchar_t* wide(const Name& text)
 
 // A folder cannot be opened without FILE_FLAG_BACKUP_SEMANTICS, so a folder
 // opens as nothing.
-Handle openWide(const Name& path, DWORD access, DWORD disposition, DWORD flags = 0) noexcept
+Handle openWide(const Name& path, DWORD access, DWORD disposition, DWORD flags = 0,
+                DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE) noexcept
 {
-    HANDLE handle = CreateFileW(wide(path), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+    HANDLE handle =
+        CreateFileW(wide(path), access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     return handle == INVALID_HANDLE_VALUE ? noHandle : reinterpret_cast<Handle>(handle);
+}
+
+// The attribute bits a file passes on to the new file that replaces it; the
+// others (read-only aside, which is never replaced) belong to the file itself
+// or to a sync tool (placeholders, pinned, offline).
+constexpr DWORD keptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Errors that tell another program holds a file for now.
+bool isBusy(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// The null device by its name; any other device name is refused.
+bool deviceAllowed(const Name& name, bool& nullDevice)
+{
+    const DeviceName device = windowsDeviceName(name);
+    nullDevice = device == DeviceName::nullDevice;
+    return device != DeviceName::other;
 }
 
 // The file a symbolic link (or other name surrogate) leads to; empty when it
@@ -84,6 +107,27 @@ Name toName(std::u16string_view path)
     return Name(path);
 }
 
+Name forSystem(Name name)
+{
+    if (name.size() < MAX_PATH || name.rfind(u"\\\\", 0) == 0)
+        return name;
+    Name full(name.size() + MAX_PATH, u'\0');
+    const auto fullPath = [&] {
+        return GetFullPathNameW(wide(name), static_cast<DWORD>(full.size()), reinterpret_cast<wchar_t*>(full.data()),
+                                nullptr);
+    };
+    DWORD length = fullPath();
+    if (length >= full.size())
+    {
+        full.resize(length + 1);
+        length = fullPath();
+    }
+    if (length == 0 || length >= full.size())
+        return name;
+    full.resize(length);
+    return extendedLengthPath(full);
+}
+
 // "C:name" keeps its drive.
 NameView folderOf(NameView name) noexcept
 {
@@ -101,19 +145,38 @@ bool close(Handle handle) noexcept
     return CloseHandle(toHandle(handle)) != 0;
 }
 
-Handle openForReading(const Name& name, bool& knownSize) noexcept
+Handle openForReading(const Name& name, bool& knownSize, Guard& guard) noexcept
 {
-    const Handle handle = openWide(name, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+    bool nullDevice = false;
+    if (!deviceAllowed(name, nullDevice))
+        return noHandle;
+    // Nobody may write it meanwhile; unless another program holds it for
+    // writing already.
+    guard = Guard::steady;
+    Handle handle = openWide(name, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, FILE_SHARE_READ);
+    if (handle == noHandle && GetLastError() == ERROR_SHARING_VIOLATION)
+    {
+        guard = Guard::heldForWriting;
+        handle = openWide(name, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+    }
     if (handle == noHandle)
         return noHandle;
     const DWORD type = GetFileType(toHandle(handle));
-    if (type == FILE_TYPE_PIPE)
+    if (type != FILE_TYPE_DISK && !(nullDevice && type == FILE_TYPE_CHAR))
     {
         close(handle);
         return noHandle;
     }
     knownSize = type == FILE_TYPE_DISK;
     return handle;
+}
+
+bool writtenWithin(const FileStamp& stamp, int seconds) noexcept
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    // FILETIME counts 100 ns.
+    return static_cast<std::int64_t>(toNumber(now)) - stamp.modified < std::int64_t{seconds} * 10'000'000;
 }
 
 std::uint64_t sizeOf(Handle handle) noexcept
@@ -177,6 +240,9 @@ bool truncate(Handle handle, std::uint64_t size) noexcept
 
 TargetIs inspectTarget(Name& target, TargetFacts& facts)
 {
+    bool nullDevice = false;
+    if (!deviceAllowed(target, nullDevice))
+        return TargetIs::notReplaceable;
     DWORD attributes = GetFileAttributesW(wide(target));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
     {
@@ -190,19 +256,57 @@ TargetIs inspectTarget(Name& target, TargetFacts& facts)
         return TargetIs::missing;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         return TargetIs::notReplaceable;
-    // A file the user may not write is not replaced.
+    // An 8.3 alias (every one holds a '~') names the file by its long name, so
+    // that the rename keeps it.
+    const std::size_t lastPart = withLastPart(target, u"").size();
+    if (target.find(u'~', lastPart) != Name::npos && !nullDevice)
+    {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(wide(target), &found);
+        if (search != INVALID_HANDLE_VALUE)
+        {
+            FindClose(search);
+            target = withLastPart(target, reinterpret_cast<const char16_t*>(found.cFileName));
+        }
+    }
+    // A file the user may not write is not replaced. One another program holds
+    // for now, sharing nothing, cannot be looked at: a file, as its attributes
+    // say, for the rename to wait for.
     const Handle probe = openWide(target, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING);
     if (probe == noHandle)
-        return TargetIs::notReplaceable;
-    const bool isFile = GetFileType(toHandle(probe)) == FILE_TYPE_DISK;
+    {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetLastError() != ERROR_SHARING_VIOLATION || nullDevice
+            || !GetFileAttributesExW(wide(target), GetFileExInfoStandard, &data))
+            return TargetIs::notReplaceable;
+        facts.attributes = attributes;
+        facts.creationTime = toNumber(data.ftCreationTime);
+        return TargetIs::file;
+    }
+    const DWORD type = GetFileType(toHandle(probe));
+    const bool isFile = type == FILE_TYPE_DISK;
     FILETIME creation{};
     if (isFile && !GetFileTime(toHandle(probe), &creation, nullptr, nullptr))
         creation = FILETIME{};
     close(probe);
     if (!isFile)
-        return TargetIs::writtenAsItIs;
+        return nullDevice && type == FILE_TYPE_CHAR ? TargetIs::writtenAsItIs : TargetIs::notReplaceable;
     facts.attributes = attributes;
     facts.creationTime = toNumber(creation);
+    // Named streams (a download's zone, a sync tool's data) would not pass to
+    // a new file: the file is written in place, as editors do.
+    WIN32_FIND_STREAM_DATA stream;
+    HANDLE streams = FindFirstStreamW(wide(target), FindStreamInfoStandard, &stream, 0);
+    if (streams != INVALID_HANDLE_VALUE)
+    {
+        bool named = false;
+        do
+            named = std::wcscmp(stream.cStreamName, L"::$DATA") != 0;
+        while (!named && FindNextStreamW(streams, &stream));
+        FindClose(streams);
+        if (named)
+            return TargetIs::keptInPlace;
+    }
     return TargetIs::file;
 }
 
@@ -224,9 +328,10 @@ Handle openInPlace(const Name& target, InPlace how) noexcept
 // the new file replaces it.
 Created createNew(const Name& name, const TargetFacts* kept, Handle& handle) noexcept
 {
-    // Not shared for writing: nobody else puts bytes into it.
-    HANDLE created = CreateFileW(wide(name), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared with nobody, and hidden, for as long as it is the new file: no
+    // scanner, indexer or sync tool can hold it and keep it from its rename.
+    HANDLE created = CreateFileW(wide(name), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (created != INVALID_HANDLE_VALUE)
     {
         if (kept != nullptr && kept->creationTime != 0)
@@ -249,25 +354,80 @@ bool flush(Handle handle, bool asItIs) noexcept
     return FlushFileBuffers(toHandle(handle)) || (asItIs && GetFileType(toHandle(handle)) != FILE_TYPE_DISK);
 }
 
-Replaced replace(const Name& temporary, const Name& target, bool targetExisted, const TargetFacts& facts) noexcept
+void prepareToReplace(Handle handle, const Name& temporary, bool targetExisted, const TargetFacts& facts) noexcept
 {
-    // One rename, which a kill cannot cut in two: the old file or the new one
-    // is there, never neither. The new file has the old one's attributes first.
-    if (targetExisted)
-        SetFileAttributesW(wide(temporary), facts.attributes);
-    if (MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return Replaced::yes;
-    const DWORD error = GetLastError();
-    // Another program holds the old file open without letting it be deleted.
-    const bool held = targetExisted
-                      && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
-                          || error == ERROR_ACCESS_DENIED);
-    return held ? Replaced::held : Replaced::no;
+    // FILE_ATTRIBUTE_NORMAL stands alone; 0 would leave the attributes as they are.
+    const DWORD kept = targetExisted ? facts.attributes & keptAttributes : 0;
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(toHandle(handle), FileBasicInfo, &basic, sizeof(basic)))
+        SetFileAttributesW(wide(temporary), basic.FileAttributes);
 }
 
-bool remove(const Name& name) noexcept
+Renamed renameOver(Handle& handle, const Name& temporary, const Name& target, bool byHandle) noexcept
 {
-    return DeleteFileW(wide(name)) != 0;
+    // One rename, which a kill cannot cut in two: the old file or the new one
+    // is there, never neither.
+    DWORD error = ERROR_SUCCESS;
+    if (byHandle && handle != noHandle)
+    {
+        // The name follows the structure, null-terminated.
+        const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+        const std::size_t size = sizeof(FILE_RENAME_INFO) + nameBytes;
+        auto* rename = static_cast<FILE_RENAME_INFO*>(HeapAlloc(GetProcessHeap(), 0, size));
+        if (rename == nullptr)
+            return Renamed::no;
+        std::memset(rename, 0, sizeof(FILE_RENAME_INFO));
+        rename->ReplaceIfExists = TRUE;
+        rename->RootDirectory = nullptr;
+        rename->FileNameLength = static_cast<DWORD>(nameBytes);
+        std::memcpy(rename->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
+        const BOOL renamed =
+            SetFileInformationByHandle(toHandle(handle), FileRenameInfo, rename, static_cast<DWORD>(size));
+        error = renamed ? ERROR_SUCCESS : GetLastError();
+        HeapFree(GetProcessHeap(), 0, rename);
+        if (renamed)
+            return Renamed::yes;
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION
+            || error == ERROR_CALL_NOT_IMPLEMENTED)
+            return Renamed::unsupported;
+    }
+    else
+    {
+        // By name: the new file's handle would keep it from being renamed.
+        if (handle != noHandle)
+            close(std::exchange(handle, noHandle));
+        if (MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return Renamed::yes;
+        error = GetLastError();
+    }
+    if (!isBusy(error))
+        return Renamed::no;
+    // Refused for good when the target is read-only or a folder.
+    const DWORD attributes = GetFileAttributesW(wide(target));
+    if (attributes != INVALID_FILE_ATTRIBUTES
+        && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        return Renamed::no;
+    return Renamed::busy;
+}
+
+Removed remove(const Name& name) noexcept
+{
+    if (DeleteFileW(wide(name)))
+        return Removed::yes;
+    return isBusy(GetLastError()) ? Removed::busy : Removed::no;
+}
+
+Removed closeAndRemove(Handle handle, const Name& name) noexcept
+{
+    // Marked for deletion through its own handle, it goes when closed.
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    const bool marked = SetFileInformationByHandle(toHandle(handle), FileDispositionInfo, &disposition,
+                                                   sizeof(disposition))
+                        != 0;
+    close(handle);
+    return marked ? Removed::yes : remove(name);
 }
 
 void forEachEntry(const Name& folder, NameView prefix, VisitEntry visit, void* context) noexcept

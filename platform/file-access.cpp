@@ -5,10 +5,12 @@
 
 #include "file-access-native.h"  // private to this folder
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <new>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -18,7 +20,7 @@ namespace
 {
 // The test seam: for each step, the upcoming operations that fail (bit 0: the
 // next one), and the record of the steps taken.
-std::array<std::uint32_t, static_cast<std::size_t>(FileStep::change) + 1> armedFaults{};
+std::array<std::uint32_t, static_cast<std::size_t>(FileStep::byHandle) + 1> armedFaults{};
 std::array<FileStep, 64> takenSteps{};
 std::size_t takenCount = 0;
 
@@ -54,7 +56,7 @@ bool toNativeName(std::u16string_view path, native::Name& name) noexcept
         return false;
     try
     {
-        name = native::toName(path);
+        name = native::forSystem(native::toName(path));
         return true;
     }
     catch (...)
@@ -69,12 +71,37 @@ void closeHandle(native::Handle& handle) noexcept
         native::close(std::exchange(handle, native::noHandle));
 }
 
-void removeFile(native::Name& name) noexcept
+// The waits, in milliseconds, before each try of a rename or a removal that
+// another program keeps from happening for now (a virus scanner, an indexer,
+// a sync tool opening a file just written): 631 ms in all, on the host's
+// user-interface thread.
+constexpr std::array<int, 8> retryWaits{0, 1, 10, 20, 40, 80, 160, 320};
+
+void waitBeforeTry(std::size_t attempt) noexcept
+{
+    if (retryWaits[attempt] > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(retryWaits[attempt]));
+}
+
+// Removes the file name and forgets it; a file another program holds for now
+// is tried again, after the same waits as a rename. handle, when open, is the
+// file's own, closed here.
+void removeFile(native::Name& name, native::Handle handle = native::noHandle) noexcept
 {
     if (name.empty())
+    {
+        if (handle != native::noHandle)
+            native::close(handle);
         return;
+    }
     record(FileStep::remove);
-    native::remove(name);
+    native::Removed removed =
+        handle != native::noHandle ? native::closeAndRemove(handle, name) : native::Removed::busy;
+    for (std::size_t attempt = 0; removed == native::Removed::busy && attempt < retryWaits.size(); ++attempt)
+    {
+        waitBeforeTry(attempt);
+        removed = native::remove(name);
+    }
     name.clear();
 }
 
@@ -207,7 +234,7 @@ native::Name temporaryNameBeside(const native::Name& target)
     name += leftoverPrefix(target);
     appendHex(name, uniqueBits(), uniqueDigits);
     append(name, leftoverEnd);
-    return name;
+    return native::forSystem(std::move(name));
 }
 
 // True for the name of a new file made beside a target whose new files'
@@ -265,6 +292,53 @@ void removeOldLeftovers(const native::Name& target) noexcept
     {
     }
 }
+enum class Replaced
+{
+    yes,   // the new file took the target's place
+    no,    // nothing changed
+    held,  // nothing changed: another program holds the target open without
+           // sharing its deletion, so that it may only be written in place
+};
+
+// Renames the flushed new file, open as handle, over target; a rename refused
+// as busy is tried again after each of the waits. A rename through the handle
+// that the system does not support is made by name.
+Replaced renameWithRetries(native::Handle& handle, const native::Name& temporary, const native::Name& target,
+                           bool targetExisted) noexcept
+{
+    if (failsAt(FileStep::replace))
+        return Replaced::no;
+    if (faultAt(FileStep::held))
+        return targetExisted ? Replaced::held : Replaced::no;
+    bool byHandle = true;
+    for (std::size_t attempt = 0; attempt < retryWaits.size(); ++attempt)
+    {
+        waitBeforeTry(attempt);
+        native::Renamed renamed = native::Renamed::no;
+        if (faultAt(FileStep::busy))
+            renamed = native::Renamed::busy;
+        else if (byHandle && faultAt(FileStep::byHandle))
+            renamed = native::Renamed::unsupported;
+        else
+            renamed = native::renameOver(handle, temporary, target, byHandle);
+        if (renamed == native::Renamed::unsupported)
+        {
+            byHandle = false;
+            renamed = native::renameOver(handle, temporary, target, false);
+        }
+        switch (renamed)
+        {
+        case native::Renamed::yes:
+            return Replaced::yes;
+        case native::Renamed::busy:
+            continue;
+        case native::Renamed::no:
+        case native::Renamed::unsupported:
+            return Replaced::no;
+        }
+    }
+    return targetExisted ? Replaced::held : Replaced::no;
+}
 }  // namespace
 
 void failNextFileStep(FileStep step) noexcept
@@ -287,6 +361,96 @@ std::vector<FileStep> takeFileSteps()
     return steps;
 }
 
+namespace
+{
+bool isSeparator(char16_t unit)
+{
+    return unit == u'\\' || unit == u'/';
+}
+
+// Where the last part of path begins: after its last separator, or after a
+// drive's ':' ("C:name").
+std::size_t lastPartStart(std::u16string_view path)
+{
+    std::size_t start = path.size();
+    while (start > 0 && !isSeparator(path[start - 1]))
+        --start;
+    if (start == 0 && path.size() >= 2 && path[1] == u':')
+        start = 2;
+    return start;
+}
+
+char16_t upper(char16_t unit)
+{
+    return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
+}
+
+bool sameLetters(std::u16string_view name, std::u16string_view upperCase)
+{
+    if (name.size() != upperCase.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (upper(name[i]) != upperCase[i])
+            return false;
+    return true;
+}
+}  // namespace
+
+DeviceName windowsDeviceName(std::u16string_view path) noexcept
+{
+    if (path.substr(0, 4) == u"\\\\?\\")
+        return DeviceName::none;
+    const std::u16string_view last = path.substr(lastPartStart(path));
+    // Trailing dots and spaces go, then whatever follows the first dot or
+    // colon (an extension, a stream), then the spaces before it.
+    std::u16string_view base = last;
+    while (!base.empty() && (base.back() == u'.' || base.back() == u' '))
+        base.remove_suffix(1);
+    base = base.substr(0, std::min(base.find(u'.'), base.find(u':')));
+    while (!base.empty() && base.back() == u' ')
+        base.remove_suffix(1);
+    bool device = false;
+    if (base.size() == 3)
+    {
+        for (const std::u16string_view name : {u"CON", u"PRN", u"AUX", u"NUL"})
+            device = device || sameLetters(base, name);
+    }
+    else if (base.size() == 4)
+    {
+        const char16_t digit = base[3];
+        const bool isDigit = (digit >= u'0' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2'
+                             || digit == u'\u00B3';
+        device = isDigit && (sameLetters(base.substr(0, 3), u"COM") || sameLetters(base.substr(0, 3), u"LPT"));
+    }
+    else
+    {
+        device = sameLetters(base, u"CONIN$") || sameLetters(base, u"CONOUT$");
+    }
+    if (!device)
+        return DeviceName::none;
+    return sameLetters(last, u"NUL") ? DeviceName::nullDevice : DeviceName::other;
+}
+
+std::u16string withLastPart(std::u16string_view path, std::u16string_view lastPart)
+{
+    std::u16string result(path.substr(0, lastPartStart(path)));
+    result += lastPart;
+    return result;
+}
+
+std::u16string extendedLengthPath(std::u16string_view fullPath)
+{
+    constexpr std::size_t longestPath = 259;
+    if (fullPath.size() <= longestPath || fullPath.substr(0, 4) == u"\\\\?\\" || fullPath.substr(0, 4) == u"\\\\.\\")
+        return std::u16string(fullPath);
+    std::u16string result;
+    const bool unc = fullPath.size() >= 2 && isSeparator(fullPath[0]) && isSeparator(fullPath[1]);
+    result = unc ? u"\\\\?\\UNC\\" : u"\\\\?\\";
+    for (const char16_t unit : fullPath.substr(unc ? 2 : 0))
+        result += unit == u'/' ? u'\\' : unit;
+    return result;
+}
+
 // ReadableFile
 
 ReadableFile ReadableFile::open(std::u16string_view path) noexcept
@@ -295,12 +459,12 @@ ReadableFile ReadableFile::open(std::u16string_view path) noexcept
     native::Name name;
     if (!toNativeName(path, name))
         return file;
-    file.handle = native::openForReading(name, file.knownSize);
+    file.handle = native::openForReading(name, file.knownSize, file.guard);
     return file;
 }
 
 ReadableFile::ReadableFile(ReadableFile&& other) noexcept
-    : handle(std::exchange(other.handle, native::noHandle)), knownSize(other.knownSize)
+    : handle(std::exchange(other.handle, native::noHandle)), knownSize(other.knownSize), guard(other.guard)
 {
 }
 
@@ -311,6 +475,7 @@ ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept
         closeHandle(handle);
         handle = std::exchange(other.handle, native::noHandle);
         knownSize = other.knownSize;
+        guard = other.guard;
     }
     return *this;
 }
@@ -328,6 +493,21 @@ bool ReadableFile::stamp(FileStamp& now) const noexcept
     if (faultAt(FileStep::change))
         ++now.modified;
     return true;
+}
+
+bool ReadableFile::mayBeChanging(const FileStamp& now) const noexcept
+{
+    switch (guard)
+    {
+    case native::Guard::steady:
+        return false;
+    case native::Guard::heldForWriting:
+        // Its time may not tell: NTFS sets it when the writer closes the file.
+        return true;
+    case native::Guard::none:
+        break;
+    }
+    return native::writtenWithin(now, 2);
 }
 
 std::ptrdiff_t ReadableFile::read(char* buffer, std::size_t size) noexcept
@@ -359,6 +539,10 @@ FileReplacement FileReplacement::begin(std::u16string_view path) noexcept
         switch (found)
         {
         case native::TargetIs::notReplaceable:
+            return replacement;
+        case native::TargetIs::keptInPlace:
+            replacement.handle = native::openInPlace(target, native::InPlace::update);
+            replacement.way = Way::inPlace;
             return replacement;
         case native::TargetIs::danglingLink:
             replacement.handle = native::openInPlace(target, native::InPlace::create);
@@ -452,8 +636,8 @@ FileReplacement::~FileReplacement()
 
 void FileReplacement::abandon() noexcept
 {
-    closeHandle(handle);
-    removeFile(temporary);
+    // Where there is a new file, handle is its own.
+    removeFile(temporary, std::exchange(handle, native::noHandle));
     content = std::string();
     failed = true;
 }
@@ -491,61 +675,73 @@ bool FileReplacement::write(const char* data, std::size_t size) noexcept
     return true;
 }
 
-FileReplacement::InPlace FileReplacement::writeInPlace(std::string_view newContent) noexcept
+FileReplacement::InPlace FileReplacement::writeInPlace(native::Handle file, std::string_view newContent) noexcept
 {
     // The old content, to put back when a later step fails.
     std::string old;
-    if (failsAt(FileStep::keep) || !readWhole(handle, old))
+    if (failsAt(FileStep::keep) || !readWhole(file, old))
         return InPlace::unchanged;
 
     const auto putBack = [&]() noexcept {
         for (int attempt = 0; attempt < 3; ++attempt)
         {
+            // The old length first: cutting needs no room on a full disk, and
+            // a writing that fails after it leaves no tail of the new content.
+            const bool cut = native::truncate(file, old.size());
             if (failsAt(FileStep::restore))
                 continue;
-            if (native::seekTo(handle, 0) && writeAll(handle, old.data(), old.size())
-                && native::truncate(handle, old.size()) && native::flush(handle, false))
+            if (cut && native::seekTo(file, 0) && writeAll(file, old.data(), old.size())
+                && native::truncate(file, old.size()) && native::flush(file, false))
                 return InPlace::unchanged;
         }
         return InPlace::torn;
     };
 
     // Room for the new content before any byte changes.
-    if (failsAt(FileStep::reserve) || !native::reserve(handle, newContent.size()))
+    if (failsAt(FileStep::reserve) || !native::reserve(file, newContent.size()))
         return putBack();
     bool written = false;
     if (failsAt(FileStep::write))
     {
         // Part of the bytes land, as on a device that fails part-way.
-        if (native::seekTo(handle, 0) && newContent.size() > 1)
-            native::writeSome(handle, newContent.data(), newContent.size() / 2);
+        if (native::seekTo(file, 0) && newContent.size() > 1)
+            native::writeSome(file, newContent.data(), newContent.size() / 2);
     }
     else
     {
-        written = native::seekTo(handle, 0) && writeAll(handle, newContent.data(), newContent.size());
+        written = native::seekTo(file, 0) && writeAll(file, newContent.data(), newContent.size());
     }
-    written = written && !failsAt(FileStep::truncate) && native::truncate(handle, newContent.size());
-    written = written && !failsAt(FileStep::flush) && native::flush(handle, false);
+    written = written && !failsAt(FileStep::truncate) && native::truncate(file, newContent.size());
+    written = written && !failsAt(FileStep::flush) && native::flush(file, false);
     return written ? InPlace::written : putBack();
 }
 
 FileReplacement::InPlace FileReplacement::copyIntoHeldTarget() noexcept
 {
+    // The new content, read back through the new file's own handle (or by its
+    // name, when a rename by name closed it).
     std::string newContent;
+    if (handle != native::noHandle)
+    {
+        if (!readWhole(handle, newContent))
+            return InPlace::unchanged;
+    }
+    else
     {
         bool knownSize = false;
-        native::Handle reading = native::openForReading(temporary, knownSize);
+        native::Guard guard = native::Guard::none;
+        native::Handle reading = native::openForReading(temporary, knownSize, guard);
         const bool read = reading != native::noHandle && readWhole(reading, newContent);
         closeHandle(reading);
         if (!read)
             return InPlace::unchanged;
     }
-    handle = native::openInPlace(target, native::InPlace::update);
-    if (handle == native::noHandle)
+    native::Handle held = native::openInPlace(target, native::InPlace::update);
+    if (held == native::noHandle)
         return InPlace::unchanged;
-    const InPlace result = writeInPlace(newContent);
+    const InPlace result = writeInPlace(held, newContent);
     record(FileStep::close);
-    closeHandle(handle);
+    closeHandle(held);
     return result;
 }
 
@@ -568,7 +764,7 @@ bool FileReplacement::commit() noexcept
     }
     case Way::inPlace:
     {
-        const bool written = writeInPlace(content) == InPlace::written;
+        const bool written = writeInPlace(handle, content) == InPlace::written;
         // The bytes are on the device (or the old ones back): what the close
         // answers changes neither.
         record(FileStep::close);
@@ -584,29 +780,21 @@ bool FileReplacement::commit() noexcept
         abandon();
         return false;
     }
-    // Closed even when the seam fails the close.
-    const bool closeFails = failsAt(FileStep::close);
-    if (!native::close(std::exchange(handle, native::noHandle)) || closeFails)
-    {
-        abandon();
-        return false;
-    }
-    native::Replaced replaced = native::Replaced::no;
-    if (failsAt(FileStep::replace))
-        replaced = native::Replaced::no;
-    else if (faultAt(FileStep::held))
-        replaced = targetExisted ? native::Replaced::held : native::Replaced::no;
-    else
-        replaced = native::replace(temporary, target, targetExisted, targetFacts);
-
+    // Renamed while still open, so that nobody holds it in between; closed
+    // after. Its bytes reached the device with the flush, so what the close
+    // answers changes nothing.
+    native::prepareToReplace(handle, temporary, targetExisted, targetFacts);
     bool done = false;
-    switch (replaced)
+    switch (renameWithRetries(handle, temporary, target, targetExisted))
     {
-    case native::Replaced::yes:
+    case Replaced::yes:
         temporary.clear();
+        record(FileStep::close);
+        static_cast<void>(faultAt(FileStep::close));
+        closeHandle(handle);
         done = true;
         break;
-    case native::Replaced::held:
+    case Replaced::held:
         // Another program holds the target: it takes the new content in place.
         // The new file goes only once the target holds that content or its old
         // content again; otherwise it is the one whole copy of the new text.
@@ -618,11 +806,13 @@ bool FileReplacement::commit() noexcept
         case InPlace::unchanged:
             break;
         case InPlace::torn:
+            // Its new file is the one whole copy of the new text: it stays.
+            closeHandle(handle);
             temporary.clear();
             break;
         }
         break;
-    case native::Replaced::no:
+    case Replaced::no:
         break;
     }
     if (done)

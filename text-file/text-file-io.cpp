@@ -66,9 +66,9 @@ Reading tooLong(const ReadableFile& file, const FileStamp& before)
     return file.stamp(now) && now == before ? Reading::refused : Reading::changed;
 }
 
-// Reads a file with a known size once, with its size and modification time
-// looked at before and after.
-Reading readOnce(ReadableFile& file, std::size_t maxUnits, char* buffer, std::u16string& text)
+// Reads a file with a known size once, from where it stands, with its size
+// and modification time looked at before and after (after: as they were).
+Reading readOnce(ReadableFile& file, std::size_t maxUnits, char* buffer, std::u16string& text, FileStamp& after)
 {
     FileStamp before;
     if (!file.stamp(before))
@@ -115,7 +115,6 @@ Reading readOnce(ReadableFile& file, std::size_t maxUnits, char* buffer, std::u1
     }
     // Whole when nothing changed and the read met the end where the size said
     // (or stopped at 0x1A before it).
-    FileStamp after;
     if (!file.stamp(after))
         return Reading::refused;
     const bool whole = after == before && (decoder.endMarkSeen() ? bytesRead <= before.size : bytesRead == before.size);
@@ -139,14 +138,28 @@ std::optional<std::u16string> loadTextFile(std::u16string_view path, std::size_t
 {
     const std::unique_ptr<char[]> buffer(new char[blockBytes]);
     std::u16string text;
-    for (int reading = 0; reading < readingsAtMost; ++reading)
+    for (int attempt = 0; attempt < readingsAtMost; ++attempt)
     {
         ReadableFile file = ReadableFile::open(path);
         if (!file.isOpen())
             return std::nullopt;
         if (!file.hasKnownSize())
             return readStream(file, maxUnits, buffer.get());
-        switch (readOnce(file, maxUnits, buffer.get(), text))
+        FileStamp stamp;
+        Reading reading = readOnce(file, maxUnits, buffer.get(), text, stamp);
+        // Size and time may miss a change in progress (a same-size rewrite
+        // within the time's tick): a file that may be changing is read again,
+        // and taken only when both readings agree.
+        if (reading == Reading::whole && file.mayBeChanging(stamp))
+        {
+            std::u16string again;
+            if (!file.rewind())
+                return std::nullopt;
+            reading = readOnce(file, maxUnits, buffer.get(), again, stamp);
+            if (reading == Reading::whole && again != text)
+                reading = Reading::changed;
+        }
+        switch (reading)
         {
         case Reading::whole:
             if (text.capacity() > 2 * text.size() + 1024)

@@ -18,9 +18,13 @@ inline constexpr std::size_t maxLoadedUnits = maxTextPinUnits;
 
 // Reads the whole file at path, up to a 0x1A byte. nullopt, all or nothing,
 // when the file cannot be opened (missing, a folder, a pipe or socket, no
-// access, the empty path), when a read fails part-way, when the file changes
-// while it is read (its size or modification time, or a read ending before
-// the size known at open) three readings in a row, and when the text would
+// access, the empty path), when it is neither a regular file nor the null
+// device, when a read fails part-way, when the file changes while it is read
+// (its size or modification time, or a read ending before the size known at
+// open; and for a file that others may be writing, on Windows one another
+// program holds for writing and elsewhere one written within the last two
+// seconds, a second reading that differs from the first) three times in a
+// row, and when the text would
 // be longer than maxUnits code units: a file of more than 2 * maxUnits bytes
 // is refused before reading, one of more than maxUnits bytes has its units
 // counted before any is held (a file that fits is read once), and one without

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include <cstdio>
 #if defined(_WIN32)
 #include <io.h>
@@ -55,6 +57,10 @@ public:
         std::FILE* file = std::fopen(input().string().c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
+        // A file at rest, as a load finds most files: one written within the
+        // last two seconds is read twice, to tell a change in progress.
+        std::filesystem::last_write_time(input(),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         text = text_file_tests::decodeText(bytes);
     }
     ~BenchmarkFiles()

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -26,9 +27,14 @@
 
 #if !defined(_WIN32)
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #else
 #ifndef WIN32_LEAN_AND_MEAN
@@ -40,6 +46,7 @@
 using text_file_tests::readBytes;
 using text_file_tests::TempFolder;
 using text_file_tests::utf16Of;
+using text_file_tests::utf8Of;
 using text_file_tests::writeBytes;
 using velmo_platform::FileStep;
 using velmo_platform::failFileStep;
@@ -197,7 +204,7 @@ TEST_P(SaveStepFailure, LeavesTheOldFileWholeAndNothingBesideIt)
 INSTANTIATE_TEST_SUITE_P(
     Steps, SaveStepFailure,
     ::testing::Values(StepCase{"create", {{FileStep::create}}}, StepCase{"write", {{FileStep::write}}},
-                      StepCase{"flush", {{FileStep::flush}}}, StepCase{"close", {{FileStep::close}}},
+                      StepCase{"flush", {{FileStep::flush}}},
                       StepCase{"replace", {{FileStep::replace}}},
                       StepCase{"refused_keep", {{FileStep::refuse}, {FileStep::keep}}},
                       StepCase{"refused_reserve", {{FileStep::refuse}, {FileStep::reserve}}},
@@ -214,8 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {{FileStep::held}, {FileStep::write, 0b10}, {FileStep::restore, 0b11}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The steps in their order: the new file reaches the device and is closed
-// before it is renamed; in place, the old content is kept and the room
+// The steps in their order: the new file reaches the device before it is
+// renamed, and is closed after; in place, the old content is kept and the room
 // reserved before a byte is written, and a failure puts the old bytes back.
 TEST_F(SaveAndLoadFailures, StepsComeInTheirOrder)
 {
@@ -226,7 +233,7 @@ TEST_F(SaveAndLoadFailures, StepsComeInTheirOrder)
     velmo_platform::takeFileSteps();
 
     EXPECT_TRUE(saveTextFile(path, u"new"));
-    EXPECT_EQ(velmo_platform::takeFileSteps(), (std::vector<S>{S::create, S::write, S::flush, S::close, S::replace}));
+    EXPECT_EQ(velmo_platform::takeFileSteps(), (std::vector<S>{S::create, S::write, S::flush, S::replace, S::close}));
 
     failNextFileStep(S::refuse);
     EXPECT_TRUE(saveTextFile(path, u"in place"));
@@ -236,8 +243,8 @@ TEST_F(SaveAndLoadFailures, StepsComeInTheirOrder)
     failNextFileStep(S::held);
     EXPECT_TRUE(saveTextFile(path, u"held"));
     EXPECT_EQ(velmo_platform::takeFileSteps(),
-              (std::vector<S>{S::create, S::write, S::flush, S::close, S::replace, S::keep, S::reserve, S::write,
-                              S::truncate, S::flush, S::close, S::remove}));
+              (std::vector<S>{S::create, S::write, S::flush, S::replace, S::keep, S::reserve, S::write, S::truncate,
+                              S::flush, S::close, S::remove}));
     EXPECT_EQ(readBytes(file), "held");
 
     arm({{S::refuse}, {S::write}});
@@ -245,6 +252,83 @@ TEST_F(SaveAndLoadFailures, StepsComeInTheirOrder)
     EXPECT_EQ(velmo_platform::takeFileSteps(),
               (std::vector<S>{S::create, S::keep, S::reserve, S::write, S::restore, S::close}));
     EXPECT_EQ(readBytes(file), "held");
+}
+
+// The file's identity on its device: a rename puts another file in its place,
+// writing in place keeps it.
+std::uint64_t fileId(const std::filesystem::path& file)
+{
+#if defined(_WIN32)
+    HANDLE handle = CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool told = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &information);
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    return told ? (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow : 0;
+#else
+    struct stat status;
+    return ::stat(file.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_ino) : 0;
+#endif
+}
+
+struct RenameCase
+{
+    const char* name;
+    std::vector<Armed> faults;
+    bool renamed;  // false: written in place
+};
+
+void PrintTo(const RenameCase& renameCase, std::ostream* out)
+{
+    *out << renameCase.name;
+}
+
+class RenameOutcome : public SaveAndLoadFailures, public ::testing::WithParamInterface<RenameCase>
+{
+};
+
+// A rename refused for a moment (as Windows refuses one while a scanner or
+// another program holds the file: errors 5, 32, 33) is tried again after
+// growing waits, and lands; refused through all eight tries, the target is
+// written in place. A rename through the new file's handle that the system
+// does not support is made by name; a close failing after the rename changes
+// nothing. Each time the save is whole, told true, and nothing is left beside.
+TEST_P(RenameOutcome, SaveIsWholeAndLandsWhereItShould)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "the old text");
+    const std::uint64_t before = fileId(file);
+    arm(GetParam().faults);
+    EXPECT_TRUE(saveTextFile(utf16Of(file), u"the new\ntext"));
+    failNextFileStep(FileStep::none);
+    EXPECT_EQ(readBytes(file), "the new\r\ntext");
+    EXPECT_EQ(fileId(file) != before, GetParam().renamed);
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renames, RenameOutcome,
+    ::testing::Values(RenameCase{"busy_once", {{FileStep::busy}}, true},
+                      RenameCase{"busy_seven_times", {{FileStep::busy, 0b111'1111}}, true},
+                      RenameCase{"busy_eight_times", {{FileStep::busy, 0b1111'1111}}, false},
+                      RenameCase{"by_handle_unsupported", {{FileStep::byHandle}}, true},
+                      RenameCase{"by_handle_unsupported_then_busy",
+                                 {{FileStep::byHandle}, {FileStep::busy, 0b11}},
+                                 true},
+                      RenameCase{"close_after_rename", {{FileStep::close}}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After writing in place fails and the old bytes cannot all be put back, the
+// file has at least its old length again: no tail of the new text stays.
+TEST_F(SaveAndLoadFailures, FailedRestoreStillGivesTheOldLength)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "the old text");
+    arm({{FileStep::refuse}, {FileStep::write}, {FileStep::restore, 0b111}});
+    EXPECT_FALSE(saveTextFile(utf16Of(file), u"a new text, far longer than the old one"));
+    failNextFileStep(FileStep::none);
+    EXPECT_EQ(std::filesystem::file_size(file), std::string("the old text").size());
 }
 
 // A save whose old bytes cannot be put back after writing in place part-way
@@ -380,6 +464,144 @@ TEST_F(SaveAndLoadFailures, FileTooLargeForTheLimitIsRefusedUnread)
     EXPECT_EQ(loadTextFile(utf16Of(small)), u"x");
 }
 
+// The names Windows 10 takes for devices, whatever the platform the check runs
+// on: with an extension, trailing dots or spaces, a stream, in any case, the
+// superscript digits; the bare NUL alone is the null device.
+TEST(WindowsDeviceNames, AreToldFromOrdinaryNames)
+{
+    using velmo_platform::DeviceName;
+    using velmo_platform::windowsDeviceName;
+    struct Row
+    {
+        std::u16string_view path;
+        DeviceName expected;
+    };
+    const Row rows[] = {
+        {u"NUL", DeviceName::nullDevice},
+        {u"nul", DeviceName::nullDevice},
+        {u"C:\\texts\\NUL", DeviceName::nullDevice},
+        {u"\\\\.\\NUL", DeviceName::nullDevice},
+        {u"nul.txt", DeviceName::other},
+        {u"NUL.", DeviceName::other},
+        {u"Aux.txt", DeviceName::other},
+        {u"C:\\mix\\aux.tar.gz", DeviceName::other},
+        {u"C:\\mix/AUX", DeviceName::other},
+        {u"D:con", DeviceName::other},
+        {u"con .txt", DeviceName::other},
+        {u"CON... ", DeviceName::other},
+        {u"prn:stream", DeviceName::other},
+        {u"COM1.log", DeviceName::other},
+        {u"com0", DeviceName::other},
+        {u"lpt9.txt", DeviceName::other},
+        {u"LPT\u00B9.txt", DeviceName::other},
+        {u"com\u00B2", DeviceName::other},
+        {u"COM\u00B3.a", DeviceName::other},
+        {u"conin$", DeviceName::other},
+        {u"CONOUT$.txt", DeviceName::other},
+        {u"", DeviceName::none},
+        {u"auxiliary.txt", DeviceName::none},
+        {u"aux1.txt", DeviceName::none},
+        {u"COM10", DeviceName::none},
+        {u"COM\u00B4", DeviceName::none},
+        {u"LPT", DeviceName::none},
+        {u"my aux.txt", DeviceName::none},
+        {u"C:\\aux\\notes.txt", DeviceName::none},
+        {u".aux", DeviceName::none},
+        {u"\\\\?\\C:\\texts\\aux.txt", DeviceName::none},
+        {u"\\\\server\\share\\notes.txt", DeviceName::none},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(windowsDeviceName(row.path), row.expected) << utf8Of(row.path);
+}
+
+// The long name in place of an 8.3 alias, only in the last part; paths over
+// the system's limit in their \\?\ form, the new file's too.
+TEST(WindowsPathForms, LongNamesAndLongPaths)
+{
+    using velmo_platform::extendedLengthPath;
+    using velmo_platform::withLastPart;
+    EXPECT_EQ(withLastPart(u"C:\\Temp\\NOTESF~1.TXT", u"notes for mix.txt"), u"C:\\Temp\\notes for mix.txt");
+    EXPECT_EQ(withLastPart(u"C:\\PROGRA~1\\a/NOTESF~1.TXT", u"notes.txt"), u"C:\\PROGRA~1\\a/notes.txt");
+    EXPECT_EQ(withLastPart(u"D:NOTESF~1.TXT", u"notes.txt"), u"D:notes.txt");
+    EXPECT_EQ(withLastPart(u"NOTESF~1.TXT", u"notes.txt"), u"notes.txt");
+
+    const std::u16string folder = u"C:\\" + std::u16string(230, u'f') + u"\\";
+    const std::u16string atTheLimit = u"C:\\" + std::u16string(256, u'n');
+    EXPECT_EQ(extendedLengthPath(atTheLimit), atTheLimit);
+    EXPECT_EQ(extendedLengthPath(atTheLimit + u"x"), u"\\\\?\\" + atTheLimit + u"x");
+    EXPECT_EQ(extendedLengthPath(folder + u"a/b/" + std::u16string(40, u'c')),
+              u"\\\\?\\" + folder + u"a\\b\\" + std::u16string(40, u'c'));
+    const std::u16string share = u"\\\\server\\share\\" + std::u16string(250, u's');
+    EXPECT_EQ(extendedLengthPath(share), u"\\\\?\\UNC\\server\\share\\" + std::u16string(250, u's'));
+    const std::u16string already = u"\\\\?\\" + folder + std::u16string(40, u'c');
+    EXPECT_EQ(extendedLengthPath(already), already);
+}
+
+// A long path and a long name save and leave nothing beside: the new file's
+// path is longer still, and its name stays within 255 units.
+TEST_F(SaveAndLoadFailures, LongPathsAndNamesSave)
+{
+    std::filesystem::path deep = folder.path();
+    while (deep.native().size() < 200)
+        deep /= std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    const auto file = deep / (std::string(240, 'n') + ".txt");
+    writeBytes(file, "old");
+    EXPECT_TRUE(saveTextFile(utf16Of(file), u"new"));
+    EXPECT_EQ(readBytes(file), "new");
+    EXPECT_EQ(namesIn(deep).size(), 1u);
+    EXPECT_EQ(loadTextFile(utf16Of(file)), u"new");
+}
+
+// Another program rewriting the file in place, again and again (as Notepad
+// saves), while it is loaded: a load yields one of its two contents whole, or
+// nothing; never part of one and part of the other.
+TEST_F(SaveAndLoadFailures, FileRewrittenInPlaceWhileLoadedIsNeverMixed)
+{
+    const auto file = folder / "notes.txt";
+    constexpr std::size_t size = 4 << 20;
+    const std::string contents[2] = {std::string(size, 'a'), std::string(size, 'b')};
+    writeBytes(file, contents[0]);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int turn = 1; !stop; turn ^= 1)
+        {
+            // Opened without truncation and written in one call: the file's
+            // time changes as the writing begins, not as it goes on.
+            std::FILE* out = nullptr;
+            while (!stop && (out = std::fopen(file.string().c_str(), "r+b")) == nullptr)
+                std::this_thread::yield();
+            if (out == nullptr)
+                break;
+            std::setvbuf(out, nullptr, _IONBF, 0);
+            std::fwrite(contents[turn].data(), 1, size, out);
+            std::fclose(out);
+            // A pause between saves, as a user makes: loads then may be taken.
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    });
+    int whole = 0;
+    int refused = 0;
+    for (int load = 0; load < 40; ++load)
+    {
+        const std::optional<std::u16string> text = loadTextFile(utf16Of(file));
+        if (!text)
+        {
+            ++refused;
+            continue;
+        }
+        ++whole;
+        ASSERT_EQ(text->size(), size);
+        const char16_t first = (*text)[0];
+        EXPECT_TRUE(first == u'a' || first == u'b');
+        EXPECT_EQ(text->find_first_not_of(first), std::u16string::npos) << "load " << load << " mixed two contents";
+    }
+    stop = true;
+    writer.join();
+    std::cout << "loads taken whole: " << whole << ", refused: " << refused << "\n";
+    EXPECT_EQ(loadTextFile(utf16Of(file)).value_or(u"").size(), size);
+}
+
 #if !defined(_WIN32)
 
 // Runs body in a child process and answers its exit code (-1 when it did not
@@ -408,8 +630,8 @@ TEST_F(SaveAndLoadFailures, FileSizeLimitPartWayLeavesTheOldFile)
 {
     const auto file = folder / "notes.txt";
     writeBytes(file, "the old text");
+    // SIGXFSZ keeps its default action: the save holds it off.
     const int saved = inChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{100'000, 100'000};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return 2;
@@ -455,7 +677,6 @@ TEST_F(SaveAndLoadFailures, LockedFolderIsWrittenInPlaceAndAFailureKeepsTheOldTe
     ASSERT_EQ(::chmod((folder / "locked").c_str(), 0555), 0);
 
     const int results = inChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{100'000, 100'000};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || !becomeUnprivileged())
             return 100;
@@ -470,21 +691,83 @@ TEST_F(SaveAndLoadFailures, LockedFolderIsWrittenInPlaceAndAFailureKeepsTheOldTe
     EXPECT_EQ(namesIn(folder / "locked"), std::vector<std::string>{"notes.txt"});
 }
 
-// Pipes are never waited for: loading one with no writer and saving into one
-// with no reader fail at once. A device still takes a save.
-TEST_F(SaveAndLoadFailures, PipesFailAtOnceAndDevicesStillSave)
+// Only regular files and the null device: a pipe (read or not), a socket and
+// any other device are refused at once for saving and loading, and nothing
+// is created beside them; /dev/null still saves and loads the empty text. A
+// child with alarm(20): a wait for a pipe ends it, as a failure.
+TEST_F(SaveAndLoadFailures, OnlyRegularFilesAndTheNullDeviceAreUsed)
 {
     const auto pipe = folder / "pipe";
+    const auto readPipe = folder / "read pipe";
+    const auto socket = folder / "socket";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(readPipe.c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket.string().size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, socket.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     const int results = inChild([&] {
-        ::alarm(20);  // a wait ends the child, as a failure
-        const bool loaded = loadTextFile(utf16Of(pipe)).has_value();
-        const bool saved = saveTextFile(utf16Of(pipe), u"into the pipe");
-        const bool savedToNull = saveTextFile(u"/dev/null", u"into nothing");
-        return (loaded ? 1 : 0) + (saved ? 2 : 0) + (savedToNull ? 0 : 4);
+        ::alarm(20);
+        // A reader that holds the pipe open and never reads.
+        const int reader = ::open(readPipe.c_str(), O_RDONLY | O_NONBLOCK);
+        int failures = 0;
+        int bit = 1;
+        for (const char* special : {pipe.c_str(), readPipe.c_str(), socket.c_str(), "/dev/zero", "/dev/full",
+                                    "/dev/urandom", "/dev/tty"})
+        {
+            const std::u16string path = utf16Of(special);
+            if (saveTextFile(path, u"text") || loadTextFile(path).has_value())
+                failures |= bit;
+            bit <<= 1;
+        }
+        if (!saveTextFile(u"/dev/null", u"into nothing") || loadTextFile(std::u16string_view(u"/dev/null")) != u"")
+            failures |= bit;
+        ::close(reader);
+        return failures;
     });
+    ::close(listener);
     EXPECT_EQ(results, 0);
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"pipe"});
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"pipe", "read pipe", "socket"}));
+}
+
+// A file a new file could not take everything of is written in place, so it
+// keeps it: one owned by another user with a group its saver cannot give
+// (the saver, uid 65534, writes it through the permission bits), and one with
+// an extended attribute.
+TEST_F(SaveAndLoadFailures, WhatARenameWouldDropIsKeptByWritingInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the file to another user";
+    const auto shared = folder / "shared.txt";
+    writeBytes(shared, "old");
+    ASSERT_EQ(::chown(shared.c_str(), 1001, 2000), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+    const std::uint64_t sharedId = fileId(shared);
+    const int saved = inChild([&] { return becomeUnprivileged() && saveTextFile(utf16Of(shared), u"new") ? 0 : 1; });
+    EXPECT_EQ(saved, 0);
+    struct stat status;
+    ASSERT_EQ(::stat(shared.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 1001u);
+    EXPECT_EQ(status.st_gid, 2000u);
+    EXPECT_EQ(fileId(shared), sharedId);
+    EXPECT_EQ(readBytes(shared), "new");
+
+    const auto marked = folder / "marked.txt";
+    writeBytes(marked, "old");
+    if (::setxattr(marked.c_str(), "user.velmo-test", "kept", 4, 0) != 0)
+    {
+        std::cout << "the file system takes no extended attributes: not checked\n";
+        return;
+    }
+    EXPECT_TRUE(saveTextFile(utf16Of(marked), u"new"));
+    char value[8] = {};
+    EXPECT_EQ(::getxattr(marked.c_str(), "user.velmo-test", value, sizeof(value)), 4);
+    EXPECT_EQ(std::string(value), "kept");
+    EXPECT_EQ(readBytes(marked), "new");
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"marked.txt", "shared.txt"}));
 }
 
 // The highest resident memory of this process so far, in bytes; reset to the
@@ -530,6 +813,22 @@ TEST_F(SaveAndLoadFailures, RefusingALargeFileHoldsLittleOfIt)
         return (refused ? 0 : 1) + (refusing < 512 * mib ? 0 : 2) + (holding >= 64 * mib && held[mib] == 'x' ? 0 : 4);
     });
     EXPECT_EQ(results, 0);
+}
+
+// A file written within the last two seconds is read twice (a failing second
+// reading refuses it); one at rest is read once.
+TEST_F(SaveAndLoadFailures, OnlyAFileJustWrittenIsReadTwice)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "some text");
+    // A reading takes two reads (the text, then its end): the third read is
+    // the second reading's.
+    failFileStep(FileStep::read, 0b100);
+    EXPECT_EQ(loadTextFile(utf16Of(file)), std::nullopt);
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(3));
+    failFileStep(FileStep::read, 0b100);
+    EXPECT_EQ(loadTextFile(utf16Of(file)), u"some text");
+    failNextFileStep(FileStep::none);
 }
 
 TEST_F(SaveAndLoadFailures, FileThatOpensButCannotBeReadLoadsNothing)
@@ -622,6 +921,86 @@ TEST_F(SaveAndLoadFailures, ReadOnlyFileIsNotReplacedAndLockedFolderIsWrittenInP
 
 #else
 
+// A stand-in for a virus scanner, an indexer or a sync tool: a thread that
+// opens every file of a folder once after it changes (read access, with the
+// sharing given, never delete sharing) and holds it for a while.
+class Scanner
+{
+public:
+    Scanner(std::filesystem::path folder, DWORD sharing, int holdMs)
+        : folder(std::move(folder)), sharing(sharing), holdMs(holdMs), thread([this] { run(); })
+    {
+    }
+    ~Scanner() { stop(); }
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+    int held() const { return heldCount; }
+
+private:
+    void run()
+    {
+        std::vector<std::pair<std::wstring, std::uint64_t>> seen;
+        while (running)
+        {
+            WIN32_FIND_DATAW entry;
+            HANDLE search = FindFirstFileW((folder / L"*").c_str(), &entry);
+            if (search == INVALID_HANDLE_VALUE)
+                continue;
+            std::vector<std::pair<std::wstring, std::uint64_t>> now;
+            do
+            {
+                if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                    now.emplace_back(entry.cFileName, ((std::uint64_t{entry.ftLastWriteTime.dwHighDateTime} << 32)
+                                                           | entry.ftLastWriteTime.dwLowDateTime)
+                                                              ^ entry.nFileSizeLow);
+            } while (FindNextFileW(search, &entry));
+            FindClose(search);
+            for (const auto& file : now)
+            {
+                if (std::find(seen.begin(), seen.end(), file) != seen.end())
+                    continue;
+                HANDLE handle = CreateFileW((folder / file.first).c_str(), GENERIC_READ, sharing, nullptr,
+                                            OPEN_EXISTING, 0, nullptr);
+                if (handle == INVALID_HANDLE_VALUE)
+                    continue;  // held by its writer: looked at again
+                seen.push_back(file);
+                ++heldCount;
+                Sleep(static_cast<DWORD>(holdMs));
+                CloseHandle(handle);
+            }
+            Sleep(1);
+        }
+    }
+
+    std::filesystem::path folder;
+    DWORD sharing;
+    int holdMs;
+    std::atomic<bool> running{true};
+    std::atomic<int> heldCount{0};
+    std::thread thread;
+};
+
+// The file's bytes, waiting while another program holds it without sharing.
+std::optional<std::string> readBytesOnceFree(const std::filesystem::path& file)
+{
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        HANDLE probe = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+        if (probe != INVALID_HANDLE_VALUE)
+        {
+            CloseHandle(probe);
+            return readBytes(file);
+        }
+        Sleep(10);
+    }
+    return std::nullopt;
+}
+
 // Run by the CTest entry text-file-size-limit, which starts this process under
 // Wine with a file size limit (RLIMIT_FSIZE, SIGXFSZ ignored) far below the
 // text's size: the write fails part-way as on a full disk.
@@ -668,6 +1047,8 @@ TEST_F(SaveAndLoadFailures, KilledSaveLeavesTheOldTextOrANewOneWhole)
     TempFolder elsewhere;
     const auto running = elsewhere / "running";
     KilledSaves kills(file);
+    // A scanner opening every new and changed file meanwhile, for 30 ms.
+    std::optional<Scanner> scanner(std::in_place, folder.path(), FILE_SHARE_READ | FILE_SHARE_WRITE, 30);
     wchar_t executable[MAX_PATH];
     ASSERT_GT(GetModuleFileNameW(nullptr, executable, MAX_PATH), 0u);
     std::wstring command = L"\"" + std::wstring(executable) + L"\" --gtest_filter=KilledSaver.*";
@@ -700,6 +1081,7 @@ TEST_F(SaveAndLoadFailures, KilledSaveLeavesTheOldTextOrANewOneWhole)
     CloseHandle(nothing);
     SetEnvironmentVariableW(saverTarget, nullptr);
     SetEnvironmentVariableW(saverRunning, nullptr);
+    scanner.reset();
     kills.checkLeftovers();
 }
 
@@ -749,6 +1131,134 @@ TEST_F(SaveAndLoadFailures, HeldFileIsWrittenInPlaceAndCreationTimeIsKept)
     EXPECT_EQ(readBytes(file), "shorter");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
     EXPECT_TRUE(saveTextFile(u"NUL", u"into nothing"));
+}
+
+// With a scanner that opens each new and changed file for 300 ms (sharing
+// reading and writing, or nothing), every save lands by rename (the file is
+// another one afterwards), whole, told true, with nothing left beside it:
+// the new file is shared with nobody until renamed, and the rename waits out
+// the scanner's hold on the target.
+TEST_F(SaveAndLoadFailures, ScannerHoldingNewFilesKeepsNoSaveFromItsRename)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "the old text");
+    for (const DWORD sharing : {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}, DWORD{0}})
+    {
+        SCOPED_TRACE(sharing);
+        Scanner scanner(folder.path(), sharing, 300);
+        for (int save = 0; save < 4; ++save)
+        {
+            const std::uint64_t before = fileId(file);
+            const std::u16string text = u"save " + std::u16string(1, static_cast<char16_t>(u'0' + save)) + u"\n";
+            velmo_platform::takeFileSteps();
+            EXPECT_TRUE(saveTextFile(utf16Of(file), text));
+            const std::vector<FileStep> steps = velmo_platform::takeFileSteps();
+            EXPECT_EQ(std::find(steps.begin(), steps.end(), FileStep::keep), steps.end()) << "written in place";
+            EXPECT_EQ(readBytesOnceFree(file), text_file_tests::encodeText(text));
+            EXPECT_NE(fileId(file), before);
+            EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
+            Sleep(100);
+        }
+        scanner.stop();
+        EXPECT_GT(scanner.held(), 0);
+    }
+}
+
+// A target held without delete sharing for 150 ms is renamed over once it is
+// free: the retries outlast the hold. One held longer than all the retries is
+// written in place (HeldFileIsWrittenInPlaceAndCreationTimeIsKept).
+TEST_F(SaveAndLoadFailures, TargetHeldForAMomentIsRenamedOverOnceFree)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "the old text");
+    for (int save = 0; save < 3; ++save)
+    {
+        const std::uint64_t before = fileId(file);
+        HANDLE holder = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        std::thread release([holder] {
+            Sleep(150);
+            CloseHandle(holder);
+        });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_TRUE(saveTextFile(utf16Of(file), u"renamed over"));
+        const auto waited = std::chrono::steady_clock::now() - started;
+        release.join();
+        EXPECT_EQ(readBytes(file), "renamed over");
+        EXPECT_NE(fileId(file), before);
+        EXPECT_LT(waited, std::chrono::seconds(1));
+        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
+    }
+}
+
+// A program that maps the target (as a viewer does): each save is told true
+// only when the file holds the new text, whole; otherwise the file keeps the
+// text it had. Nothing is left beside it.
+TEST_F(SaveAndLoadFailures, MappedTargetIsSavedWholeOrNotAtAll)
+{
+    const auto file = folder / "notes.txt";
+    std::string previous = "the old text, mapped by a viewer";
+    writeBytes(file, previous);
+    HANDLE viewer = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+    HANDLE mapping = CreateFileMappingW(viewer, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    ASSERT_NE(mapping, nullptr);
+    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    ASSERT_NE(view, nullptr);
+    int saves = 0;
+    for (const std::u16string_view text : {u"a longer text than the old one, mapped by a viewer", u"short"})
+    {
+        const bool saved = saveTextFile(utf16Of(file), text);
+        saves += saved ? 1 : 0;
+        const std::string now = readBytes(file).value_or("unreadable");
+        if (saved)
+            previous = text_file_tests::encodeText(std::u16string(text));
+        EXPECT_EQ(now, previous) << "saved: " << saved;
+        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
+    }
+    std::cout << "saves told true over a mapped file: " << saves << " of 2\n";
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    CloseHandle(viewer);
+}
+
+// Device names, with an extension or bare, are refused at once for saving and
+// loading, and nothing is made; the bare NUL still takes a save and loads as
+// the empty text.
+TEST_F(SaveAndLoadFailures, DeviceNamesAreRefusedAndNulStillSaves)
+{
+    for (const char* name : {"Aux.txt", "COM1.log", "con.txt", "lpt1.txt", "nul.txt", "PRN", "CONOUT$", "aux. "})
+    {
+        SCOPED_TRACE(name);
+        const auto path = folder / name;
+        EXPECT_FALSE(saveTextFile(utf16Of(path), u"text"));
+        EXPECT_EQ(loadTextFile(utf16Of(path)), std::nullopt);
+    }
+    EXPECT_TRUE(namesIn(folder.path()).empty());
+    EXPECT_TRUE(saveTextFile(u"NUL", u"into nothing"));
+    EXPECT_EQ(loadTextFile(std::u16string_view(u"NUL")), u"");
+}
+
+// A file held for writing by another program (so that the load cannot keep it
+// from changing) loads when two readings agree.
+TEST_F(SaveAndLoadFailures, FileHeldForWritingLoadsWhenTwoReadingsAgree)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "steady text");
+    HANDLE writer = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(loadTextFile(utf16Of(file)), u"steady text");
+    // A reading takes two reads (the text, then its end): the third read is
+    // the second reading's.
+    failFileStep(FileStep::read, 0b100);
+    EXPECT_EQ(loadTextFile(utf16Of(file)), std::nullopt);
+    CloseHandle(writer);
+    failFileStep(FileStep::read, 0b100);  // a steady file is read once
+    EXPECT_EQ(loadTextFile(utf16Of(file)), u"steady text");
+    failNextFileStep(FileStep::none);
 }
 
 TEST_F(SaveAndLoadFailures, ReadOnlyFileIsNotReplacedAndAttributesAreKept)

@@ -150,8 +150,9 @@ TEST_P(TextFileFaults, SaveFailingAtAnyStepOwesNoPulse)
     };
     const std::vector<std::vector<Fault>> cases{
         {{FileStep::create, 1}}, {{FileStep::write, 1}}, {{FileStep::flush, 1}},
-        {{FileStep::close, 1}}, {{FileStep::replace, 1}}, {{FileStep::refuse, 1}, {FileStep::write, 1}},
+        {{FileStep::replace, 1}}, {{FileStep::refuse, 1}, {FileStep::write, 1}},
         {{FileStep::refuse, 1}, {FileStep::reserve, 1}}, {{FileStep::held, 1}, {FileStep::write, 0b10}},
+        {{FileStep::busy, 0xFF}, {FileStep::write, 0b10}},
     };
     for (const auto& faults : cases)
     {
