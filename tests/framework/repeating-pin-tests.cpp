@@ -19,10 +19,10 @@ using gmpi::PinDirection;
 using gmpi::PinRow;
 using gmpi::PinType;
 
-constexpr PinRow textRow{0, "Text", PinType::Text, PinDirection::InOut, false};
-constexpr PinRow itemRow{1, "Item", PinType::Text, PinDirection::InOut, true};
-constexpr PinRow otherItemRow{9, "Other", PinType::Text, PinDirection::InOut, true};
-constexpr PinRow takenRow{3, "Taken", PinType::Int, PinDirection::InOut, false};
+constexpr PinRow textRow{0, "Text", PinType::Text, PinDirection::InOut, false, ""};
+constexpr PinRow itemRow{1, "Item", PinType::Text, PinDirection::InOut, true, ""};
+constexpr PinRow otherItemRow{9, "Other", PinType::Text, PinDirection::InOut, true, ""};
+constexpr PinRow takenRow{3, "Taken", PinType::Int, PinDirection::InOut, false, ""};
 
 // Pin 0 a text; pins 1, 2, ... texts of the repeating pin, except pin 3, a pin
 // object of its own.

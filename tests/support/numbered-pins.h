@@ -29,7 +29,7 @@ protected:
     template <class Module = MpGuiBase2>
     void registerPin(int32_t id, MpGuiPinBase& pin, void (Module::*callback)() = nullptr)
     {
-        const gmpi::PinRow row{id, "", pin.type, gmpi::PinDirection::InOut, false};
+        const gmpi::PinRow row{id, "", pin.type, gmpi::PinDirection::InOut, false, ""};
         registerPin(row, pin, callback);
     }
 };
