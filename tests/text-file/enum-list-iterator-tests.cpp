@@ -101,7 +101,7 @@ TEST(LeadingItems, WalkTheFirstItemsOfTheWholeText)
     for (const std::u16string& text : texts)
         for (const int32_t n : {1, 2, 3})
         {
-            SCOPED_TRACE("'" + gmpi::utf16ToUtf8(text) + "', n " + std::to_string(n));
+            SCOPED_TRACE(::testing::Message() << "'" << gmpi::utf16ToUtf8(text) << "', n " << n);
             EnumListIterator whole(text);
             EnumListIterator leading(EnumListIterator::leadingItems(text, n));
             Items expected = walk(whole);

@@ -46,7 +46,9 @@ TEST(FileDialogHandle, HandsADialogAtMostTheBoundOfExtensions)
     for (int i = 0; i < 1500; ++i)
     {
         const std::string digits = std::to_string(i);
-        numbered += u"x" + std::u16string(digits.begin(), digits.end()) + u",";
+        numbered += u'x';
+        numbered.append(digits.begin(), digits.end());
+        numbered += u',';
     }
     numbered.pop_back();
     struct Case
