@@ -9,10 +9,13 @@
 namespace gmpi_gui
 {
 
-// Counted; the module holds one as a member and never releases its own first
-// reference, so the host's addRef / release pairs never free it. Its function
-// is given once: a module that completes several requests gives one that
-// forwards to what the current request wants.
+// Counted like any object of the boundary: allocate it with new; the creator
+// holds the first reference, each host holds the references it added, and the
+// release that reaches 0 frees it, whoever makes it. A host may therefore
+// keep it past the module that created it: the module drops the function
+// before it lets go of its own reference, and a later onComplete does nothing.
+// Its function is given once: a module that completes several requests gives
+// one that forwards to what the current request wants.
 class MpCompletionHandler final : public gmpi::RefCounted<ICompletionCallback>
 {
 public:
@@ -30,6 +33,10 @@ public:
     // Runs the stored function with result. Without a function it does nothing;
     // an exception from the function stops here.
     void onComplete(int32_t result) noexcept override;
+
+    // Drops the function (and what it captured): later onComplete calls do
+    // nothing. For the owner that goes while hosts may still hold the object.
+    void dropFunction() noexcept { function = nullptr; }
 
 private:
     std::function<void(int32_t)> function;

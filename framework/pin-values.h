@@ -111,7 +111,8 @@ struct PinValue<float>
 };
 
 // Text: UTF-16 code units without terminator, the first size / 2 of them (an
-// odd last byte is dropped). read throws std::bad_alloc, value then unspecified.
+// odd last byte is dropped). read throws std::bad_alloc when the text cannot
+// be held, value then unchanged (a string that throws changes nothing).
 template <>
 struct PinValue<std::u16string>
 {

@@ -1,7 +1,8 @@
 // EnumListIterator over any extension list text: it counts and walks the items
 // without reading out of bounds; a count of 0 means no item, indices run 0,
 // 1, 2 ..., list items are trimmed, range items are their ids in decimal,
-// ascending by one, as many as counted.
+// ascending by one, as many as counted; isEmpty agrees with the count, and
+// the leading items of a text are its first items.
 #include "fuzz/fuzz-checks.h"
 #include "text-file/enum-list-iterator.h"
 
@@ -60,5 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (isRange && items.atEnd() && index > 0)
         require(index == count);
+
+    // The start of the text that holds its first n items walks just those.
+    const int32_t n = size > 0 ? 1 + data[size - 1] % 8 : 1;
+    velmo_text_file::EnumListIterator leading(velmo_text_file::EnumListIterator::leadingItems(text, n));
+    require(leading.isEmpty() == items.isEmpty());
+    int32_t walked = 0;
+    for (items.first(), leading.first(); !items.atEnd() && walked < n; items.next(), leading.next(), ++walked)
+    {
+        require(!leading.atEnd());
+        require(leading.itemText() == items.itemText() && leading.itemId() == items.itemId());
+    }
+    if (!isRange || items.atEnd())
+        require(leading.atEnd());
     return 0;
 }

@@ -47,6 +47,11 @@ int32_t readInteger(std::u16string_view text)
     return magnitude >= limit ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(magnitude);
 }
 
+bool isRangeText(std::u16string_view text)
+{
+    return text.substr(0, rangeKeyword.size()) == rangeKeyword;
+}
+
 std::u16string decimal(int32_t value)
 {
     char digits[16];
@@ -55,20 +60,44 @@ std::u16string decimal(int32_t value)
 }
 }  // namespace
 
-EnumListIterator::EnumListIterator(std::u16string_view listText) : source(listText)
+EnumListIterator::EnumListIterator(std::u16string_view listText)
 {
-    isRange = source.size() >= rangeKeyword.size() && std::u16string_view(source).substr(0, rangeKeyword.size()) == rangeKeyword;
+    isRange = isRangeText(listText);
     if (!isRange)
+    {
+        source = listText;
         return;
+    }
     // The bounds start after the keyword and the one character that follows it.
     const std::size_t boundsStart = rangeKeyword.size() + 1;
-    if (source.size() <= boundsStart)
+    if (listText.size() <= boundsStart)
         return;
-    const std::u16string_view bounds = std::u16string_view(source).substr(boundsStart);
+    const std::u16string_view bounds = listText.substr(boundsStart);
     rangeHasBounds = true;
     rangeStart = readInteger(bounds);
     const std::size_t comma = bounds.find(u',');
     rangeEnd = comma == std::u16string_view::npos ? rangeStart : readInteger(bounds.substr(comma + 1));
+}
+
+std::u16string_view EnumListIterator::leadingItems(std::u16string_view listText, int32_t n)
+{
+    if (isRangeText(listText))
+        return listText;
+    // Each "," ends one item; the text after the n-th starts item n + 1.
+    std::size_t end = 0;
+    for (int32_t items = 0; items < n; ++items)
+    {
+        const std::size_t comma = listText.find(u',', end);
+        if (comma == std::u16string_view::npos)
+            return listText;
+        end = comma + 1;
+    }
+    return listText.substr(0, end);
+}
+
+bool EnumListIterator::isEmpty() const
+{
+    return isRange ? !rangeHasBounds : source.empty();
 }
 
 int32_t EnumListIterator::count() const

@@ -21,12 +21,23 @@ namespace velmo_text_file
 class EnumListIterator
 {
 public:
+    // A list text is copied; of a range text only its bounds are kept.
     explicit EnumListIterator(std::u16string_view listText);
+
+    // The start of listText that holds its first n items (n at least 1) and
+    // no other: a list is cut just after its n-th ",", a range is whole. An
+    // iterator over it walks the same first n items as one over listText,
+    // with the same ids, and has items exactly when listText has. Reads no
+    // further than that n-th ",".
+    static std::u16string_view leadingItems(std::u16string_view listText, int32_t n);
 
     // 0 for a list without items (the empty text, or "range" with no bounds),
     // else the number of items the text describes (at most INT32_MAX). Only
-    // used to tell an empty list from others: 'range 4,2' counts 3.
+    // used to tell an empty list from others: 'range 4,2' counts 3. Scans a
+    // list text whole; isEmpty() tells the same at once.
     int32_t count() const;
+    // count() == 0, without counting.
+    bool isEmpty() const;
     // Moves to the first item; atEnd() when there is none.
     void first();
     // Moves to the next item; atEnd() after the last.
@@ -42,7 +53,7 @@ private:
     void nextInList();
     void nextInRange();
 
-    std::u16string source;
+    std::u16string source;  // list form only
     std::u16string text;
     int32_t index = -1;
     int32_t id = 0;

@@ -11,10 +11,22 @@
 namespace velmo_text_file
 {
 
+FileDialogHandle::FileDialogHandle()
+    : completion(new gmpi_gui::MpCompletionHandler([this](int32_t result) {
+          if (onComplete)
+              onComplete(result);
+      }))
+{
+}
+
 FileDialogHandle::~FileDialogHandle()
 {
+    // A host may still hold the completion: from now on it runs nothing of
+    // this handle, whenever the host calls it.
+    completion->dropFunction();
     onComplete = nullptr;
     dialog.reset();
+    completion->release();
 }
 
 void FileDialogHandle::DialogReference::reset()
@@ -40,13 +52,16 @@ void FileDialogHandle::setExtensions(std::u16string_view extensionList)
     gmpi_gui::IFileDialog* target = dialog.get();
     if (target == nullptr)
         return;
-    EnumListIterator items(extensionList);
-    if (items.count() == 0)
+    // Only the text of the items handed over is copied and walked, so a huge
+    // list costs what a list of maxExtensions items does.
+    EnumListIterator items(EnumListIterator::leadingItems(extensionList, maxExtensions));
+    if (items.isEmpty())
     {
         target->addExtension("*", "");
         return;
     }
-    for (items.first(); !items.atEnd(); items.next())
+    int32_t added = 0;
+    for (items.first(); !items.atEnd() && added < maxExtensions; items.next(), ++added)
         target->addExtension(gmpi::utf16ToUtf8(items.itemText()).c_str(), "");
 }
 
@@ -65,7 +80,7 @@ void FileDialogHandle::showAsync(std::function<void(int32_t)> function)
     if (target == nullptr)
         return;
     onComplete = std::move(function);
-    target->showAsync(&completion);
+    target->showAsync(completion);
 }
 
 std::string FileDialogHandle::selectedPath()

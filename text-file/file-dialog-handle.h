@@ -15,8 +15,10 @@ namespace velmo_text_file
 {
 
 // Everything runs on the host's UI thread. Destruction drops the completion's
-// function first and then releases a dialog still held, so a host that
-// completes the dialog while it is being released reaches no module code.
+// function first, then releases a dialog still held, then the handle's own
+// reference to the completion: a host that completes the dialog while it is
+// being released, or later through a reference it kept, reaches no module
+// code, and its last release frees the completion.
 class FileDialogHandle
 {
 public:
@@ -24,7 +26,8 @@ public:
     static constexpr int32_t openDialog = 0;
     static constexpr int32_t saveDialog = 1;
 
-    FileDialogHandle() = default;
+    // Creates the completion object. Throws std::bad_alloc.
+    FileDialogHandle();
     FileDialogHandle(const FileDialogHandle&) = delete;
     FileDialogHandle& operator=(const FileDialogHandle&) = delete;
     ~FileDialogHandle();
@@ -37,8 +40,16 @@ public:
     // dialog host or creates no dialog. Must not be called while a dialog is held.
     bool create(gmpi::IMpGuiHost* host, int32_t dialogType);
 
+    // The most extensions one dialog is handed. Unbounded, a range such as
+    // 'range 0,2147483647' or a text of millions of commas makes one button
+    // release call the host's addExtension billions of times on its UI
+    // thread. A thousand is far more types than a dialog's type list can
+    // usefully offer anyone, and a thousand calls take no noticeable time.
+    static constexpr int32_t maxExtensions = 1000;
+
     // Hands the held dialog the items of extensionList (an EnumListIterator
-    // list), in order, with empty descriptions; "*" for a list without items.
+    // list), in order, with empty descriptions, the first maxExtensions of
+    // them; "*" for a list without items.
     void setExtensions(std::u16string_view extensionList);
     // Hands the held dialog the file-name part of pathUtf8 as its initial file
     // name, then folderUtf8 as its initial folder (the empty text for none).
@@ -71,14 +82,12 @@ private:
     };
 
     DialogReference dialog;
-    // What the host calls: it runs onComplete while that holds a function.
-    // Built once and never reassigned: a host may keep its reference past
-    // onComplete and release it after later dialogs, so the count is only
-    // ever changed by the host's addRef / release.
-    gmpi_gui::MpCompletionHandler completion{[this](int32_t result) {
-        if (onComplete)
-            onComplete(result);
-    }};
+    // What the host calls, the same object for every dialog: it runs
+    // onComplete while that holds a function. Allocated on its own and
+    // counted: the handle holds one reference from construction to
+    // destruction, and a host may hold its own past onComplete, past later
+    // dialogs and past the handle itself.
+    gmpi_gui::MpCompletionHandler* const completion;
     std::function<void(int32_t)> onComplete;
 };
 

@@ -7,8 +7,10 @@
 namespace gmpi_gui
 {
 
-// Implemented by the module, [counted]; the module keeps its own first
-// reference, so the host's addRef / release pairs never destroy it.
+// Implemented by the module, [counted] like any object: the module holds one
+// reference while it lives and each host the references it added; the
+// release that reaches 0 frees it, whoever makes it. A host may keep its
+// reference past the module's end: onComplete then does nothing.
 class ICompletionCallback : public gmpi::IMpUnknown
 {
 public:
@@ -16,8 +18,8 @@ public:
     static constexpr gmpi::InterfaceId iid{0x709582BA, 0xAF65, 0x43E6, {0xA2, 0x4C, 0xAB, 0x05, 0xF8, 0xD6, 0x98, 0x0B}};
 
     // Slot 3. [host] [ui-thread] Once per request: result 0 on success,
-    // anything else otherwise. Never throws into the host.
-    virtual void onComplete(int32_t result) = 0;
+    // anything else otherwise.
+    virtual void onComplete(int32_t result) noexcept = 0;
 };
 
 }  // namespace gmpi_gui

@@ -24,7 +24,7 @@ public:
     // When only the legacy initialisation raised, the answer is ResultFail and
     // the new object stays stored, the caller's to release.
     virtual int32_t createInstance(const char16_t* uniqueId, int32_t kind, IMpUnknown* host,
-                                   void** returnInterface) = 0;
+                                   void** returnInterface) noexcept = 0;
     // Slot 4. [host] [ui-thread] Stores the SDK version in *returnSdkVersion and
     // the build-description text, zero terminated, in returnText (capacity
     // maxChars UTF-16 units, 28 needed). returnSdkVersion [borrowed] [nullable];
@@ -32,7 +32,7 @@ public:
     // Fails: ResultFail when returnText is null or maxChars below 1 (only the
     // version written), or when the text did not fit (the terminated prefix
     // that fits written).
-    virtual int32_t getSdkInfo(int32_t* returnSdkVersion, int32_t maxChars, char16_t* returnText) = 0;
+    virtual int32_t getSdkInfo(int32_t* returnSdkVersion, int32_t maxChars, char16_t* returnText) noexcept = 0;
 };
 
 class IMpFactory2 : public IMpFactory
@@ -44,7 +44,7 @@ public:
     // Slot 5. [host] [ui-thread] As createInstance, without a host and without
     // legacy initialisation.
     // Fails: as createInstance.
-    virtual int32_t createInstance2(const char16_t* uniqueId, int32_t kind, void** returnInterface) = 0;
+    virtual int32_t createInstance2(const char16_t* uniqueId, int32_t kind, void** returnInterface) noexcept = 0;
 };
 
 class IMpLegacyInitialization : public IMpUnknown
@@ -53,9 +53,11 @@ public:
     // {0B471002-5627-4D46-984E-C0DC79D0AD35}
     static constexpr InterfaceId iid{0x0B471002, 0x5627, 0x4D46, {0x98, 0x4E, 0xC0, 0xDC, 0x79, 0xD0, 0xAD, 0x35}};
 
-    // Slot 3. [host] [ui-thread] Called by createInstance on a new object that
-    // implements it, found on the object's type rather than through
-    // queryInterface. host [borrowed] [nullable]. Result not examined.
+    // Slot 3. [module] [ui-thread] Called only by the library's own
+    // createInstance on a new object that implements it, found on the
+    // object's type rather than through queryInterface; never by a host.
+    // host [borrowed] [nullable]. Result not examined. The one slot that may
+    // throw: createInstance stops the exception and answers ResultFail.
     virtual int32_t legacySetHost(IMpUnknown* host) = 0;
 };
 

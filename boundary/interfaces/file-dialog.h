@@ -17,20 +17,21 @@ public:
     // Slot 3. [module] [ui-thread] Adds one file type: extension (without its
     // dot) and description [borrowed], zero-terminated UTF-8. Result not
     // examined.
-    virtual int32_t addExtension(const char* extension, const char* description) = 0;
+    virtual int32_t addExtension(const char* extension, const char* description) noexcept = 0;
     // Slot 4. [module] [ui-thread] The file name the dialog starts with;
     // fileName [borrowed], zero-terminated UTF-8. Result not examined.
-    virtual int32_t setInitialFileName(const char* fileName) = 0;
+    virtual int32_t setInitialFileName(const char* fileName) noexcept = 0;
     // Slot 5. [module] [ui-thread] The folder the dialog starts in; folder
     // [borrowed], zero-terminated UTF-8. Result not examined.
-    virtual int32_t setInitialFolder(const char* folder) = 0;
-    // Slot 6. [module] [ui-thread] Shows the dialog. The host keeps completion
-    // [counted] until it calls completion->onComplete once, 0 when a file was
-    // chosen, before or after this call returns. Result not examined.
-    virtual int32_t showAsync(ICompletionCallback* completion) = 0;
+    virtual int32_t setInitialFolder(const char* folder) noexcept = 0;
+    // Slot 6. [module] [ui-thread] Shows the dialog. The host adds a reference
+    // to completion [counted] and calls completion->onComplete once, 0 when a
+    // file was chosen, before or after this call returns, then releases it
+    // (then or later, the module gone or not). Result not examined.
+    virtual int32_t showAsync(ICompletionCallback* completion) noexcept = 0;
     // Slot 7. [module] [ui-thread] Writes the chosen path (UTF-8) into
     // returnPath [borrowed]. Result not examined.
-    virtual int32_t getSelectedPath(gmpi::IString* returnPath) = 0;
+    virtual int32_t getSelectedPath(gmpi::IString* returnPath) noexcept = 0;
 };
 
 class IFileDialogHost : public gmpi::IMpUnknown
@@ -42,7 +43,7 @@ public:
     // Slot 3. [module] [ui-thread] dialogType 0 open, 1 save. Stores a new
     // dialog [counted] in *returnDialog [borrowed], or leaves it null when there
     // is no dialog. Result not examined: the module looks at *returnDialog.
-    virtual int32_t createFileDialog(int32_t dialogType, IFileDialog** returnDialog) = 0;
+    virtual int32_t createFileDialog(int32_t dialogType, IFileDialog** returnDialog) noexcept = 0;
 };
 
 }  // namespace gmpi_gui

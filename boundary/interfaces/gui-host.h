@@ -16,19 +16,19 @@ public:
     // Slot 3. [module] [ui-thread] Sends a pin value: size bytes at data
     // [borrowed], copied by the host during the call; voice is 0. Result not
     // examined.
-    virtual int32_t transmitPin(int32_t pinId, int32_t size, const void* data, int32_t voice) = 0;
+    virtual int32_t transmitPin(int32_t pinId, int32_t size, const void* data, int32_t voice) noexcept = 0;
     // Slots 4 to 9. Exist in the host's table; never called by this system.
-    virtual int32_t unusedSlot4() = 0;
-    virtual int32_t unusedSlot5() = 0;
-    virtual int32_t unusedSlot6() = 0;
-    virtual int32_t unusedSlot7() = 0;
-    virtual int32_t unusedSlot8() = 0;
-    virtual int32_t unusedSlot9() = 0;
+    virtual int32_t unusedSlot4() noexcept = 0;
+    virtual int32_t unusedSlot5() noexcept = 0;
+    virtual int32_t unusedSlot6() noexcept = 0;
+    virtual int32_t unusedSlot7() noexcept = 0;
+    virtual int32_t unusedSlot8() noexcept = 0;
+    virtual int32_t unusedSlot9() noexcept = 0;
     // Slot 10. [module] [ui-thread] Finds a file by its bare name. fileName and
     // fileType [borrowed], zero-terminated UTF-8 (fileType an extension without
     // its dot); returnFullPath [borrowed] receives the full path, or nothing
     // when the host finds none. Result not examined.
-    virtual int32_t locateFile(const char* fileName, const char* fileType, IString* returnFullPath) = 0;
+    virtual int32_t locateFile(const char* fileName, const char* fileType, IString* returnFullPath) noexcept = 0;
 };
 
 }  // namespace gmpi

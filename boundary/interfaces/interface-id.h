@@ -29,6 +29,13 @@
 //   behind; a slot without that line cannot fail. A failing call changes
 //   nothing beyond what that line names. Where the caller does not examine
 //   the result, the slot says "Result not examined".
+//
+// No exception crosses the boundary, in either direction: every slot a host
+// calls or implements is declared noexcept, so each implementation, the
+// system's and its hosts', must be noexcept too; the system's run their
+// bodies through boundary/boundary-guard.h. The one slot without it,
+// IMpLegacyInitialization::legacySetHost, is called only by the library's
+// own factory, which stops what it throws.
 #pragma once
 
 #include <cstdint>

@@ -20,12 +20,12 @@ public:
     // [nullable] (zero bytes included); size 0 or below, or null data, empties
     // it. ResultOk.
     // Fails: ResultFail when memory ran out; the text is then unchanged.
-    virtual int32_t setData(const char* data, int32_t size) = 0;
+    virtual int32_t setData(const char* data, int32_t size) noexcept = 0;
     // Slot 4. [host] [ui-thread] Length of the text in bytes.
-    virtual int32_t getSize() = 0;
+    virtual int32_t getSize() noexcept = 0;
     // Slot 5. [host] [ui-thread] The text's bytes followed by a zero byte, owned
     // by the string and valid until its next setData.
-    virtual const char* getData() = 0;
+    virtual const char* getData() noexcept = 0;
 };
 
 }  // namespace gmpi

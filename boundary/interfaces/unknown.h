@@ -20,13 +20,13 @@ public:
     // [counted] (stored null first).
     // Fails: ResultNotSupported, null stored, for an interface the object does
     // not implement; ResultFail for a null returnInterface.
-    virtual int32_t queryInterface(const InterfaceId& iid, void** returnInterface) = 0;
+    virtual int32_t queryInterface(const InterfaceId& iid, void** returnInterface) noexcept = 0;
     // Slot 1. [any] [ui-thread] Adds a reference; returns the new count (1 for
     // objects that do not count).
-    virtual int32_t addRef() = 0;
+    virtual int32_t addRef() noexcept = 0;
     // Slot 2. [any] [ui-thread] Drops a reference; returns the new count, 0 when
     // the object was destroyed (1 for objects that do not count).
-    virtual int32_t release() = 0;
+    virtual int32_t release() noexcept = 0;
 };
 
 // The id is a static member: the table holds the three slots and nothing else.

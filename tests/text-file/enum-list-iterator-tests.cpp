@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,7 @@ TEST_P(ListItems, Walk)
 {
     EnumListIterator list(GetParam().text);
     EXPECT_EQ(list.count(), GetParam().count);
+    EXPECT_EQ(list.isEmpty(), GetParam().count == 0);
     EXPECT_EQ(walk(list), GetParam().items);
     EXPECT_TRUE(list.atEnd());
     list.next();
@@ -89,6 +91,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{u"range 2147483646,2147483647", 2, {{u"2147483646", INT32_MAX - 1}, {u"2147483647", INT32_MAX}}},
                       ListCase{u"range 99999999999,99999999999", 1, {{u"2147483647", INT32_MAX}}},
                       ListCase{u"range -2147483648,-2147483647", 2, {{u"-2147483648", INT32_MIN}, {u"-2147483647", INT32_MIN + 1}}}));
+
+// The start of a text that holds its first n items walks exactly those, and
+// has items exactly when the whole text has.
+TEST(LeadingItems, WalkTheFirstItemsOfTheWholeText)
+{
+    const std::u16string texts[] = {u"",   u"a,b,c",     u",txt",  u",,,",      u"a=5, b ,c=1,",
+                                    u" ",  u"range 1,9", u"range", u"range 4,2", u"x,y"};
+    for (const std::u16string& text : texts)
+        for (const int32_t n : {1, 2, 3})
+        {
+            SCOPED_TRACE(::testing::Message() << "'" << gmpi::utf16ToUtf8(text) << "', n " << n);
+            EnumListIterator whole(text);
+            EnumListIterator leading(EnumListIterator::leadingItems(text, n));
+            Items expected = walk(whole);
+            if (text.rfind(u"range", 0) != 0 && expected.size() > static_cast<size_t>(n))
+                expected.resize(static_cast<size_t>(n));
+            EXPECT_EQ(walk(leading), expected);
+            EXPECT_EQ(leading.isEmpty(), whole.isEmpty());
+        }
+    EXPECT_EQ(EnumListIterator::leadingItems(u"a,b,c,d", 2), u"a,b,");
+}
 
 TEST(ListCount, WidestRangeIsClampedNotOverflowed)
 {

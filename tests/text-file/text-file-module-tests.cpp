@@ -4,6 +4,7 @@
 #include "boundary/utf8.h"
 #include "framework/mp-factory.h"
 #include "host/library-loader.h"
+#include "tests/support/raw-interface.h"
 #include "tests/support/test-gui-host.h"
 #include "tests/text-file/temp-folder.h"
 
@@ -636,6 +637,63 @@ TEST_F(TextFileModule, ReleasingTheModuleReleasesAnOpenDialogOnce)
     EXPECT_TRUE(lastDialog().completed);
     EXPECT_TRUE(host.transmissions.empty());
 }
+
+// The module is released while its dialog still waits; the host completes the
+// dialog afterwards, and lets go of the completion object at once or keeps it
+// and calls it once more before its last release. Nothing of the gone module
+// runs: nothing is sent, no file is written, and the object lives until the
+// host's last release, which frees it (the sanitizer flags any use after it).
+struct LateHostCase
+{
+    int32_t button;
+    bool hostKeepsReference;
+};
+
+void PrintTo(const LateHostCase& c, std::ostream* out)
+{
+    *out << (c.button == pinSave ? "save" : "load") << (c.hostKeepsReference ? ", reference kept" : "");
+}
+
+class ModuleGoneBeforeItsDialog : public TextFileModule, public ::testing::WithParamInterface<LateHostCase>
+{
+};
+
+TEST_P(ModuleGoneBeforeItsDialog, CompletionRunsNothingAndTheHostsLastReleaseFreesIt)
+{
+    const auto file = folder / "chosen.txt";
+    if (GetParam().button == pinLoad)
+        writeBytes(file, "on disk");
+    setText(pinText, u"text");
+    host.dialogs.completeInsideShow = false;
+    host.dialogs.keepsCompletions = GetParam().hostKeepsReference;
+    choose(utf8Of(file));
+    pressAndRelease(GetParam().button);
+
+    EXPECT_EQ(module->release(), 0);
+    module = nullptr;
+    TestFileDialog& dialog = lastDialog();
+    EXPECT_TRUE(dialog.destroyed);
+    ASSERT_TRUE(dialog.complete());
+    if (GetParam().hostKeepsReference)
+    {
+        void* kept = dialog.keptCompletion;
+        ASSERT_NE(kept, nullptr);
+        velmo_test::raw::onComplete(kept, gmpi::ResultOk);
+        EXPECT_EQ(velmo_test::raw::addRef(kept), 2);
+        EXPECT_EQ(velmo_test::raw::release(kept), 1);
+        host.dialogs.releaseKeptCompletions();
+    }
+    EXPECT_EQ(dialog.completionReleaseCounts, std::vector<int32_t>{0});
+    EXPECT_TRUE(host.transmissions.empty());
+    if (GetParam().button == pinSave)
+        EXPECT_FALSE(std::filesystem::exists(file));
+    else
+        EXPECT_EQ(readBytes(file), "on disk");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ModuleGoneBeforeItsDialog,
+                         ::testing::Values(LateHostCase{pinSave, false}, LateHostCase{pinSave, true},
+                                           LateHostCase{pinLoad, true}));
 
 // Names outside the ANSI code page and the BMP, chosen in the dialog (UTF-8)
 // and held on the file-name pin (UTF-16), open the file of that very name.
