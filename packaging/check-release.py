@@ -6,12 +6,15 @@ usage: check-release.py --zip ZIP --version X.Y.Z --build BUILD --cmake CMAKE
                         [--tools --objdump OBJDUMP]
 
 The zip holds exactly one folder named as the zip, and in it the two module
-libraries, their descriptions, README.md, CHANGELOG.md and LICENSE; with
---tools also tools/velmo-host.exe and tools/examples/ with one script per
-module. Each description names its library and carries the version; the README
-is the users' part and names the LICENSE; the CHANGELOG has an Unreleased
-section and a dated section for every version, this one included; the LICENSE
-is MIT's. With --version-info (Windows) each library's version resource, read
+libraries, their descriptions, README.md, CHANGELOG.md, LICENSE and
+docs/modules/ with one picture per described module (<name>.svg, as
+docs/module-pictures.py names them); with --tools also tools/velmo-host.exe and
+tools/examples/ with one script per module. Each description names its library
+and carries the version; the README is the users' part, names the LICENSE,
+shows every picture, and speaks of no place the zip lacks (a repository, a
+tracker); no relative link in the README or the CHANGELOG leads to a file the
+zip does not hold; the CHANGELOG has an Unreleased section and a dated section
+for every version, this one included; the LICENSE is MIT's. With --version-info (Windows) each library's version resource, read
 by that program, carries the version and its own file name. With --tools,
 velmo-host.exe imports only Windows system DLLs (read by OBJDUMP), reports the
 version, and each example runs as its comment prints it, from the unpacked
@@ -36,6 +39,7 @@ TOOL = "tools/velmo-host.exe"
 EXAMPLES = [f"tools/examples/{name}.velmo"
             for name in ["animations-to-list", "list-of-lists", "text-file", "texts-to-list"]]
 TOOL_FILES = sorted(FILES + [TOOL] + EXAMPLES)
+TEXTS = ["README.md", "CHANGELOG.md"]
 # What a program may import on any Windows machine.
 SYSTEM_DLLS = re.compile(r"^(kernel32|user32|shell32|msvcrt)\.dll$|^api-ms-win-crt-[a-z0-9-]+\.dll$")
 
@@ -49,13 +53,33 @@ def require(condition, message):
         raise Failure(message)
 
 
+def picture_name(module):
+    """The picture docs/module-pictures.py draws for a module."""
+    return "docs/modules/" + re.sub(r"[^a-z0-9]+", "-", module["name"].lower()).strip("-") + ".svg"
+
+
+def described_pictures(archive, folder):
+    """The picture of every module the zip's descriptions describe."""
+    pictures = []
+    for name in LIBRARIES:
+        try:
+            description = json.loads(archive.read(f"{folder}/{name}.json").decode("utf-8"))
+        except (KeyError, ValueError):
+            continue  # the listing and the description checks say so
+        pictures += [picture_name(module) for module in description.get("modules", [])]
+    return sorted(pictures)
+
+
 def check_listing(archive, folder, files_expected):
     names = sorted(archive.namelist())
     expected = sorted([f"{folder}/{name}" for name in files_expected])
     files = [name for name in names if not name.endswith("/")]
     folders = [name for name in names if name.endswith("/")]
     require(files == expected, f"the zip holds {files}, expected {expected}")
-    allowed = {f"{folder}/"} | {f"{folder}/{os.path.dirname(name)}/" for name in files_expected if "/" in name}
+    allowed = {f"{folder}/"}
+    for name in files_expected:
+        parts = name.split("/")[:-1]
+        allowed |= {f"{folder}/{'/'.join(parts[:i])}/" for i in range(1, len(parts) + 1)}
     require(set(folders) <= allowed, f"unexpected folders in the zip: {folders}")
 
 
@@ -77,7 +101,6 @@ def check_texts(unpacked, version):
     require(readme.startswith("# Velmo"), "README.md does not start with the title")
     require("users' part ends here" not in readme, "README.md goes past the users' part")
     require("scripts/build" not in readme, "README.md holds developer commands (scripts/build)")
-    require("](docs/" not in readme, "README.md links to pictures the zip does not hold")
     require("LICENSE" in readme, "README.md does not name the LICENSE")
     with open(os.path.join(unpacked, "CHANGELOG.md"), encoding="utf-8") as file:
         changelog = file.read()
@@ -90,6 +113,41 @@ def check_texts(unpacked, version):
         license_text = file.read()
     require(license_text.startswith("MIT License") and "the Velmo authors" in license_text,
             "LICENSE is not the MIT License of the Velmo authors")
+
+
+def relative_links(markdown):
+    """The targets of the Markdown links, images and link definitions that are
+    relative paths (no scheme, no #anchor), outside code."""
+    text = re.sub(r"^```.*?^```", "", markdown, flags=re.MULTILINE | re.DOTALL)
+    text = "\n".join(line for line in text.splitlines() if not line.startswith("    "))
+    text = re.sub(r"`[^`\n]*`", "", text)
+    targets = re.findall(r"\]\(\s*<?([^)\s>]+)>?(?:\s+\"[^\"]*\")?\s*\)", text)
+    targets += re.findall(r"^\s{0,3}\[[^\]]+\]:\s*<?(\S+?)>?(?:\s|$)", text, re.MULTILINE)
+    return [target for target in targets
+            if not re.match(r"^[A-Za-z][A-Za-z0-9+.-]*:", target) and not target.startswith("#")]
+
+
+def check_links(unpacked, pictures):
+    for name in TEXTS:
+        with open(os.path.join(unpacked, name), encoding="utf-8") as file:
+            text = file.read()
+        for target in relative_links(text):
+            path = target.split("#")[0]
+            require(os.path.isfile(os.path.join(unpacked, *path.split("/"))),
+                    f"{name} links to {target}, which the zip does not hold")
+        if name == "README.md":
+            shown = set(relative_links(text))
+            missing = [picture for picture in pictures if picture not in shown]
+            require(not missing, f"README.md shows no {missing}")
+            places = [word for word in ["repository", "tracker"] if word in text]
+            require(not places, f"README.md speaks of a {' and a '.join(places)}, which the zip does not hold")
+
+
+def check_pictures(unpacked, pictures):
+    for picture in pictures:
+        with open(os.path.join(unpacked, picture), encoding="utf-8") as file:
+            svg = file.read()
+        require(svg.lstrip().startswith("<svg") and svg.rstrip().endswith("</svg>"), f"{picture} is no SVG picture")
 
 
 def run_windows(emulator, command, folder):
@@ -194,6 +252,8 @@ def main():
         unpacked = os.path.join(temporary, folder)
         try:
             with zipfile.ZipFile(arguments.zip) as archive:
+                pictures = described_pictures(archive, folder)
+                files_expected = sorted(files_expected + pictures)
                 case("ZipHoldsTheReleaseFilesOnly", check_listing, archive, folder, files_expected)
                 archive.extractall(temporary)
         except (OSError, zipfile.BadZipFile) as error:
@@ -202,6 +262,8 @@ def main():
         else:
             case("DescriptionsCarryTheVersion", check_descriptions, unpacked, arguments.version)
             case("ReadmeIsTheUsersPartAndChangelogHasTheVersion", check_texts, unpacked, arguments.version)
+            case("PicturesAreShownAndNoLinkDangles", check_links, unpacked, pictures)
+            case("PicturesAreSvg", check_pictures, unpacked, pictures)
             if arguments.version_info:
                 case("VersionResourcesCarryTheVersion", check_version_resources, unpacked, arguments.version,
                      arguments.version_info, arguments.emulator)
