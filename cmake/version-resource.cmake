@@ -1,14 +1,25 @@
-# velmo_version_resource(<target> FILE_NAME <name> DESCRIPTION <text>): gives a
-# Windows DLL or executable the standard version resource (file and product
-# version from project(Velmo VERSION ...), description, original file name).
-# Does nothing on other platforms.
+# velmo_version_resource(<target> FILE_NAME <name> DESCRIPTION <text>
+#                        [TYPE DLL|APP]): gives a Windows DLL (the default) or
+# executable (APP) the standard version resource: file and product version
+# from project(Velmo VERSION ...), description, original file name, and the
+# LICENSE's copyright line (VELMO_COPYRIGHT, read by the top-level
+# CMakeLists.txt). Does nothing on other platforms.
 function(velmo_version_resource target)
   if(NOT WIN32)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "FILE_NAME;DESCRIPTION" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILE_NAME;DESCRIPTION;TYPE" "" ${ARGN})
+  if(NOT ARG_TYPE)
+    set(ARG_TYPE DLL)
+  endif()
+  if(NOT ARG_TYPE MATCHES "^(DLL|APP)$")
+    message(FATAL_ERROR "velmo_version_resource(${target}): TYPE is DLL or APP, not ${ARG_TYPE}")
+  endif()
+  set(VELMO_RC_FILE_TYPE "VFT_${ARG_TYPE}")
   set(VELMO_RC_FILE_NAME "${ARG_FILE_NAME}")
   set(VELMO_RC_DESCRIPTION "${ARG_DESCRIPTION}")
+  # A resource string doubles its quotes.
+  string(REPLACE "\"" "\"\"" VELMO_RC_COPYRIGHT "${VELMO_COPYRIGHT}")
   get_filename_component(VELMO_RC_INTERNAL_NAME "${ARG_FILE_NAME}" NAME_WE)
   set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc")
   configure_file("${VELMO_VERSION_RESOURCE_TEMPLATE}" "${rc}" @ONLY)

@@ -14,8 +14,9 @@ and carries the version; the README is the users' part, names the LICENSE,
 shows every picture, and speaks of no place the zip lacks (a repository, a
 tracker); no relative link in the README or the CHANGELOG leads to a file the
 zip does not hold; the CHANGELOG has an Unreleased section and a dated section
-for every version, this one included; the LICENSE is MIT's. With --version-info (Windows) each library's version resource, read
-by that program, carries the version and its own file name. With --tools,
+for every version, this one included; the LICENSE is MIT's. With --version-info (Windows) the version resource of each library
+(and with --tools of velmo-host.exe), read by that program, carries the
+version, its own file name and the LICENSE's copyright line. With --tools,
 velmo-host.exe imports only Windows system DLLs (read by OBJDUMP), reports the
 version, and each example runs as its comment prints it, from the unpacked
 folder, printing what its comment says. `cmake --install BUILD --prefix TMP`
@@ -192,8 +193,13 @@ def check_examples(unpacked, emulator):
         require(out == "".join(expected), f"{example}: {commands[0]} printed\n{out}instead of\n{''.join(expected)}")
 
 
-def check_version_resources(unpacked, version, reader, emulator):
+def check_version_resources(unpacked, version, reader, emulator, tools):
+    with open(os.path.join(unpacked, "LICENSE"), encoding="utf-8") as file:
+        copyright_lines = [line.rstrip("\n") for line in file if line.startswith("Copyright ")]
+    require(copyright_lines, "LICENSE has no copyright line")
     paths = [os.path.join(unpacked, f"{name}.sem") for name in LIBRARIES]
+    if tools:
+        paths.append(os.path.join(unpacked, TOOL))
     # Under Wine the Unix root is drive Z:.
     arguments = ["Z:" + path.replace("/", "\\") if emulator and path.startswith("/") else path for path in paths]
     command = ([emulator] if emulator else []) + [reader] + arguments
@@ -203,9 +209,10 @@ def check_version_resources(unpacked, version, reader, emulator):
     for path, line in zip(paths, lines):
         name = os.path.basename(path)
         fields = line.split("|")[1:]
-        require(len(fields) == 5, f"{name}: {fields[0] if fields else line}")
-        expected = [f"{version}.0", f"{version}.0", version, version, name]
-        labels = ["file version", "product version", "FileVersion", "ProductVersion", "OriginalFilename"]
+        require(len(fields) == 6, f"{name}: {fields[0] if fields else line}")
+        expected = [f"{version}.0", f"{version}.0", version, version, name, copyright_lines[0]]
+        labels = ["file version", "product version", "FileVersion", "ProductVersion", "OriginalFilename",
+                  "LegalCopyright"]
         for label, got, want in zip(labels, fields, expected):
             require(got == want, f"{name}: {label} is {got!r}, expected {want!r}")
 
@@ -265,8 +272,8 @@ def main():
             case("PicturesAreShownAndNoLinkDangles", check_links, unpacked, pictures)
             case("PicturesAreSvg", check_pictures, unpacked, pictures)
             if arguments.version_info:
-                case("VersionResourcesCarryTheVersion", check_version_resources, unpacked, arguments.version,
-                     arguments.version_info, arguments.emulator)
+                case("VersionResourcesCarryTheVersionAndCopyright", check_version_resources, unpacked,
+                     arguments.version, arguments.version_info, arguments.emulator, arguments.tools)
             if arguments.tools:
                 case("ToolImportsSystemDllsOnlyAndHasTheVersion", check_tool, unpacked, arguments.version,
                      arguments.objdump, arguments.emulator)

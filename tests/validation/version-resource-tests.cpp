@@ -1,5 +1,6 @@
-// Each DLL carries the standard version resource with the project's version,
-// as Windows and hosts read it.
+// Each DLL, and velmo-host.exe, carries the standard version resource with
+// the project's version and the LICENSE's copyright line, as Windows and hosts
+// read it.
 #include "tests/validation/validated-library.h"
 #include "velmo-version.h"
 
@@ -53,18 +54,27 @@ TEST_P(VersionResource, CarriesTheProjectVersionAndNames)
     EXPECT_EQ(fixed->dwFileVersionMS, (major << 16) | minor);
     EXPECT_EQ(fixed->dwFileVersionLS, patch << 16);
     EXPECT_EQ(fixed->dwProductVersionMS, (major << 16) | minor);
-    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+    const bool executable = GetParam().ends_with(".exe");
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(executable ? VFT_APP : VFT_DLL));
 
     EXPECT_EQ(stringValue(block, L"FileVersion"), widen(VELMO_VERSION_STRING));
     EXPECT_EQ(stringValue(block, L"ProductVersion"), widen(VELMO_VERSION_STRING));
     EXPECT_EQ(stringValue(block, L"OriginalFilename"), widen(GetParam()));
+    EXPECT_EQ(stringValue(block, L"LegalCopyright"), widen(VELMO_COPYRIGHT));
     const std::wstring description = stringValue(block, L"FileDescription");
     EXPECT_NE(description, L"(missing)");
     EXPECT_NE(description.find(widen(GetParam().substr(0, GetParam().find('.')))), std::wstring::npos)
         << "the description names the library";
 }
 
-INSTANTIATE_TEST_SUITE_P(BuiltLibraries, VersionResource, ::testing::ValuesIn(builtLibraries()),
+std::vector<std::string> builtFiles()
+{
+    std::vector<std::string> files = builtLibraries();
+    files.push_back("velmo-host.exe");
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltFiles, VersionResource, ::testing::ValuesIn(builtFiles()),
                          [](const auto& info) { return libraryTestName(info.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VersionResource);
 
