@@ -14,7 +14,9 @@ and carries the version; the README is the users' part, names the LICENSE,
 shows every picture, and speaks of no place the zip lacks (a repository, a
 tracker); no relative link in the README or the CHANGELOG leads to a file the
 zip does not hold; the CHANGELOG has an Unreleased section and a dated section
-for every version, this one included; the LICENSE is MIT's. With --version-info (Windows) the version resource of each library
+for every version, this one included, with headings that plain Markdown shows
+as written (no [brackets]) and no Development subsection; the LICENSE is
+MIT's. With --version-info (Windows) the version resource of each library
 (and with --tools of velmo-host.exe), read by that program, carries the
 version, its own file name and the LICENSE's copyright line. With --tools,
 velmo-host.exe imports only Windows system DLLs (read by OBJDUMP), reports the
@@ -105,11 +107,14 @@ def check_texts(unpacked, version):
     require("LICENSE" in readme, "README.md does not name the LICENSE")
     with open(os.path.join(unpacked, "CHANGELOG.md"), encoding="utf-8") as file:
         changelog = file.read()
-    headings = re.findall(r"^## \[([^]]*)\](.*)$", changelog, re.MULTILINE)
-    require(headings and headings[0] == ("Unreleased", ""), "CHANGELOG.md does not start with '## [Unreleased]'")
-    require(version in [name for name, _ in headings], f"CHANGELOG.md has no section '## [{version}]'")
+    headings = re.findall(r"^## (\S*)(.*)$", changelog, re.MULTILINE)
+    require(headings and headings[0] == ("Unreleased", ""), "CHANGELOG.md does not start with '## Unreleased'")
+    require(version in [name for name, _ in headings], f"CHANGELOG.md has no section '## {version}'")
     for name, rest in headings[1:]:
-        require(re.fullmatch(r" - \d{4}-\d{2}-\d{2}", rest), f"CHANGELOG.md: '## [{name}]' has no date (' - YYYY-MM-DD')")
+        require(re.fullmatch(r"\d+\.\d+\.\d+", name) and re.fullmatch(r" - \d{4}-\d{2}-\d{2}", rest),
+                f"CHANGELOG.md: '## {name}{rest}' is not '## X.Y.Z - YYYY-MM-DD'")
+    require(not re.search(r"^### Development", changelog, re.MULTILINE),
+            "CHANGELOG.md holds a Development subsection, which is for developers only")
     with open(os.path.join(unpacked, "LICENSE"), encoding="utf-8") as file:
         license_text = file.read()
     require(license_text.startswith("MIT License") and "the Velmo authors" in license_text,
