@@ -6,8 +6,8 @@ usage: check-release.py --zip ZIP --version X.Y.Z --build BUILD --cmake CMAKE
                         [--tools --objdump OBJDUMP]
 
 The zip holds exactly one folder named as the zip, and in it the two module
-libraries, their descriptions, README.md, CHANGELOG.md, LICENSE and
-docs/modules/ with one picture per described module (<name>.svg, as
+libraries, their descriptions, README.md, CHANGELOG.md, LICENSE,
+docs/text-file-details.md and docs/modules/ with one picture per described module (<name>.svg, as
 docs/module-pictures.py names them); with --tools also tools/velmo-host.exe and
 tools/examples/ with one script per module. Each description names its library
 and carries the version; the README is the users' part, names the LICENSE,
@@ -37,12 +37,12 @@ import zipfile
 
 LIBRARIES = ["Velmo-File", "Velmo-ToList"]
 FILES = sorted([f"{name}.sem" for name in LIBRARIES] + [f"{name}.json" for name in LIBRARIES]
-               + ["README.md", "CHANGELOG.md", "LICENSE"])
+               + ["README.md", "CHANGELOG.md", "LICENSE", "docs/text-file-details.md"])
 TOOL = "tools/velmo-host.exe"
 EXAMPLES = [f"tools/examples/{name}.velmo"
             for name in ["animations-to-list", "list-of-lists", "text-file", "texts-to-list"]]
 TOOL_FILES = sorted(FILES + [TOOL] + EXAMPLES)
-TEXTS = ["README.md", "CHANGELOG.md"]
+TEXTS = ["README.md", "CHANGELOG.md", "docs/text-file-details.md"]
 # What a program may import on any Windows machine.
 SYSTEM_DLLS = re.compile(r"^(kernel32|user32|shell32|msvcrt)\.dll$|^api-ms-win-crt-[a-z0-9-]+\.dll$")
 
@@ -139,7 +139,8 @@ def check_links(unpacked, pictures):
             text = file.read()
         for target in relative_links(text):
             path = target.split("#")[0]
-            require(os.path.isfile(os.path.join(unpacked, *path.split("/"))),
+            linked = os.path.normpath(os.path.join(unpacked, os.path.dirname(name), *path.split("/")))
+            require(os.path.isfile(linked) and linked.startswith(os.path.join(unpacked, "")),
                     f"{name} links to {target}, which the zip does not hold")
         if name == "README.md":
             shown = set(relative_links(text))
