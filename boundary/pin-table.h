@@ -46,14 +46,20 @@ struct PinRow
     PinType type;
     PinDirection direction;
     bool repeats;
+    const char* description;  // one sentence for the patch author, UTF-8
 };
 
-// A module as declared once, in its own <module>-table.h beside its class: the
-// library registers it from here (kind, id, create), its constructor binds its
-// pins from pins, and the tests check the shipped description against it.
+// A module as declared once, in its own <module>-table.h beside its class, and
+// the one place that says what identifies it: the library registers it from
+// here (kind, id, create), its constructor binds its pins from pins, and the
+// build writes the library's description (<library>.json), the version
+// resource's description and the lists of pictures and examples from the
+// tables its library registers.
 struct ModuleTable
 {
-    const char16_t* id;  // the registration identifier
+    const char16_t* id;       // the registration identifier, ASCII
+    const char* name;         // as the host shows it, UTF-8
+    const char* description;  // one sentence for the patch author, UTF-8
     int32_t kind;
     CreateFunction create;  // null: registered, but cannot be created
     const PinRow* pins;

@@ -1,12 +1,13 @@
 include(${CMAKE_CURRENT_LIST_DIR}/version-resource.cmake)
 
-# velmo_module_library(NAME <target> OUTPUT <file name without .sem> [DESCRIPTION <text>]
-#                      SOURCES ... LINKS ...)
+# velmo_module_library(NAME <target> OUTPUT <file name without .sem>
+#                      [DESCRIPTION <text> | DESCRIPTION_HEADER <file>] SOURCES ... LINKS ...)
 # Builds a module library the host loads: a shared library named <OUTPUT>.sem
 # that exports only MP_GetFactory, and copies it into dist/<flavour>/. On Windows
-# the DLL carries a version resource with DESCRIPTION (default "<OUTPUT> module library").
+# the DLL carries a version resource with DESCRIPTION (default "<OUTPUT> module
+# library"), or the one DESCRIPTION_HEADER, a file the build writes, defines.
 function(velmo_module_library)
-  cmake_parse_arguments(ARG "NO_DIST" "NAME;OUTPUT;DESCRIPTION" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_DIST" "NAME;OUTPUT;DESCRIPTION;DESCRIPTION_HEADER" "SOURCES;LINKS" ${ARGN})
   add_library(${ARG_NAME} SHARED ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/framework/entry-point.cpp)
   velmo_strict(${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS})
@@ -14,10 +15,14 @@ function(velmo_module_library)
     PREFIX ""
     OUTPUT_NAME "${ARG_OUTPUT}"
     SUFFIX ".sem")
-  if(NOT ARG_DESCRIPTION)
-    set(ARG_DESCRIPTION "${ARG_OUTPUT} module library")
+  if(ARG_DESCRIPTION_HEADER)
+    velmo_version_resource(${ARG_NAME} FILE_NAME "${ARG_OUTPUT}.sem" DESCRIPTION_HEADER "${ARG_DESCRIPTION_HEADER}")
+  else()
+    if(NOT ARG_DESCRIPTION)
+      set(ARG_DESCRIPTION "${ARG_OUTPUT} module library")
+    endif()
+    velmo_version_resource(${ARG_NAME} FILE_NAME "${ARG_OUTPUT}.sem" DESCRIPTION "${ARG_DESCRIPTION}")
   endif()
-  velmo_version_resource(${ARG_NAME} FILE_NAME "${ARG_OUTPUT}.sem" DESCRIPTION "${ARG_DESCRIPTION}")
   if(WIN32)
     # Static C and C++ runtimes: the DLL imports only Windows system DLLs.
     # Release DLLs are stripped of symbols (about a third of the size).

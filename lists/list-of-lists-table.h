@@ -13,11 +13,18 @@ gmpi::IMpUnknown* createListOfListsGui();
 namespace velmo_lists
 {
 inline constexpr gmpi::PinRow listOfListsPins[] = {
-    {0, "List of Lists", gmpi::PinType::Text, gmpi::PinDirection::InOut, false},
-    {1, "List", gmpi::PinType::Text, gmpi::PinDirection::InOut, true},
+    {0, "List of Lists", gmpi::PinType::Text, gmpi::PinDirection::InOut, false,
+     "The lists joined with '; ', as 'a, b; c'."},
+    {1, "List", gmpi::PinType::Text, gmpi::PinDirection::InOut, true,
+     "One list each, pins 1, 2, 3 and on."},
 };
 inline constexpr gmpi::ModuleTable listOfListsTable{
-    u"Velmo-List of Lists", gmpi::moduleKindGui, &createListOfListsGui, listOfListsPins,
+    u"Velmo-List of Lists",
+    "List of Lists",
+    "Joins its list inputs into one list of lists with '; ', and cuts such a text back into the lists.",
+    gmpi::moduleKindGui,
+    &createListOfListsGui,
+    listOfListsPins,
     std::size(listOfListsPins)};
 // What joins the items in the list text.
 inline constexpr std::u16string_view listOfListsSeparator = u"; ";

@@ -13,11 +13,18 @@ gmpi::IMpUnknown* createTextsToListGui();
 namespace velmo_lists
 {
 inline constexpr gmpi::PinRow textsToListPins[] = {
-    {0, "List", gmpi::PinType::Text, gmpi::PinDirection::InOut, false},
-    {1, "Text", gmpi::PinType::Text, gmpi::PinDirection::InOut, true},
+    {0, "List", gmpi::PinType::Text, gmpi::PinDirection::InOut, false,
+     "The texts joined with ', ', as 'a, b, c'."},
+    {1, "Text", gmpi::PinType::Text, gmpi::PinDirection::InOut, true,
+     "One text each, pins 1, 2, 3 and on."},
 };
 inline constexpr gmpi::ModuleTable textsToListTable{
-    u"Velmo-Texts to List", gmpi::moduleKindGui, &createTextsToListGui, textsToListPins,
+    u"Velmo-Texts to List",
+    "Texts to List",
+    "Joins its text inputs into one list with ', ', and cuts such a list back into the texts.",
+    gmpi::moduleKindGui,
+    &createTextsToListGui,
+    textsToListPins,
     std::size(textsToListPins)};
 // What joins the items in the list text.
 inline constexpr std::u16string_view textsToListSeparator = u", ";

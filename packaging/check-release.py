@@ -7,18 +7,21 @@ usage: check-release.py --zip ZIP --version X.Y.Z --build BUILD --cmake CMAKE
 
 The zip holds exactly one folder named as the zip, and in it the two module
 libraries, their descriptions, README.md, CHANGELOG.md, LICENSE,
-docs/text-file-details.md and docs/modules/ with one picture per described module (<name>.svg, as
-docs/module-pictures.py names them); with --tools also tools/velmo-host.exe and
-tools/examples/ with one script per module. Each description names its library
-and carries the version; the README is the users' part, names the LICENSE,
-shows every picture, and speaks of no place the zip lacks (a repository, a
-tracker); no relative link in the README or the CHANGELOG leads to a file the
-zip does not hold; the CHANGELOG has an Unreleased section and a dated section
-for every version, this one included, with headings that plain Markdown shows
-as written (no [brackets]) and no Development subsection; the LICENSE is
-MIT's. With --version-info (Windows) the version resource of each library
-(and with --tools of velmo-host.exe), read by that program, carries the
-version, its own file name and the LICENSE's copyright line. With --tools,
+docs/text-file-details.md and docs/modules/ with one picture per described
+module (<name>.svg, as docs/module-pictures.py names them); with --tools also
+tools/velmo-host.exe and tools/examples/ with one script per module the
+descriptions name, <name>.velmo from the module's name as the pictures are
+named ("Texts to List": texts-to-list.velmo). Each description names its
+library and carries the version; the README is the users' part, names the
+LICENSE, shows every picture, and speaks of no place the zip lacks (a
+repository, a tracker); no relative link in the README, the CHANGELOG or the
+docs page leads to a file the zip does not hold; the CHANGELOG has an
+Unreleased section and a dated section for every version, this one included,
+with headings that plain Markdown shows as written (no [brackets]) and no
+Development subsection; the LICENSE is MIT's. With --version-info (Windows)
+the version resource of each library (and with --tools of velmo-host.exe),
+read by that program, carries the version, its own file name and the
+LICENSE's copyright line. With --tools,
 velmo-host.exe imports only Windows system DLLs (read by OBJDUMP), reports the
 version, and each example runs as its comment prints it, from the unpacked
 folder, printing what its comment says. `cmake --install BUILD --prefix TMP`
@@ -39,9 +42,6 @@ LIBRARIES = ["Velmo-File", "Velmo-ToList"]
 FILES = sorted([f"{name}.sem" for name in LIBRARIES] + [f"{name}.json" for name in LIBRARIES]
                + ["README.md", "CHANGELOG.md", "LICENSE", "docs/text-file-details.md"])
 TOOL = "tools/velmo-host.exe"
-EXAMPLES = [f"tools/examples/{name}.velmo"
-            for name in ["animations-to-list", "list-of-lists", "text-file", "texts-to-list"]]
-TOOL_FILES = sorted(FILES + [TOOL] + EXAMPLES)
 TEXTS = ["README.md", "CHANGELOG.md", "docs/text-file-details.md"]
 # What a program may import on any Windows machine.
 SYSTEM_DLLS = re.compile(r"^(kernel32|user32|shell32|msvcrt)\.dll$|^api-ms-win-crt-[a-z0-9-]+\.dll$")
@@ -71,6 +71,24 @@ def described_pictures(archive, folder):
             continue  # the listing and the description checks say so
         pictures += [picture_name(module) for module in description.get("modules", [])]
     return sorted(pictures)
+
+
+def example_name(module):
+    """The example script of a module: its name in lower case, each run of
+    other characters than letters and digits one '-'."""
+    return re.sub(r"[^a-z0-9]+", "-", module["name"].lower()).strip("-") + ".velmo"
+
+
+def examples_of(archive, folder):
+    """The example scripts of the modules the zip's descriptions name."""
+    examples = []
+    for name in LIBRARIES:
+        try:
+            description = json.loads(archive.read(f"{folder}/{name}.json").decode("utf-8"))
+        except KeyError:
+            continue  # the listing names the missing description
+        examples += [f"tools/examples/{example_name(module)}" for module in description.get("modules", [])]
+    return examples
 
 
 def check_listing(archive, folder, files_expected):
@@ -176,10 +194,10 @@ def check_tool(unpacked, version, objdump, emulator):
             f"{TOOL} --version: exit {code}, stdout {out!r}, stderr {err!r}")
 
 
-def check_examples(unpacked, emulator):
+def check_examples(unpacked, emulator, examples):
     """Each example's comment gives the command that runs it from the unpacked
     folder and, after the line that ends in "It prints:", the lines it prints."""
-    for example in EXAMPLES:
+    for example in examples:
         with open(os.path.join(unpacked, example), encoding="utf-8") as file:
             comment = [line[1:].rstrip("\n") for line in file if line.startswith("#")]
         commands = [line.strip() for line in comment if line.startswith("   tools\\velmo-host.exe ")]
@@ -247,7 +265,8 @@ def main():
     parser.add_argument("--tools", action="store_true")
     parser.add_argument("--objdump")
     arguments = parser.parse_args()
-    files_expected = TOOL_FILES if arguments.tools else FILES
+    files_expected = FILES
+    examples = []
 
     folder = os.path.basename(arguments.zip)[:-len(".zip")]
     cases = []
@@ -266,6 +285,9 @@ def main():
         try:
             with zipfile.ZipFile(arguments.zip) as archive:
                 pictures = described_pictures(archive, folder)
+                if arguments.tools:
+                    examples = examples_of(archive, folder)
+                    files_expected = FILES + [TOOL] + examples
                 files_expected = sorted(files_expected + pictures)
                 case("ZipHoldsTheReleaseFilesOnly", check_listing, archive, folder, files_expected)
                 archive.extractall(temporary)
@@ -283,7 +305,7 @@ def main():
             if arguments.tools:
                 case("ToolImportsSystemDllsOnlyAndHasTheVersion", check_tool, unpacked, arguments.version,
                      arguments.objdump, arguments.emulator)
-                case("ExamplesRunAsTheirCommentsSay", check_examples, unpacked, arguments.emulator)
+                case("ExamplesRunAsTheirCommentsSay", check_examples, unpacked, arguments.emulator, examples)
             case("InstallPutsTheSameFiles", check_install, arguments.cmake, arguments.build, unpacked, files_expected)
 
     suite = ElementTree.Element("testsuite", name="ReleaseZip", tests=str(len(cases)),

@@ -176,7 +176,7 @@ gmpi::IMpUnknown* createLegacyThrows()
 // explicit ids.
 constexpr gmpi::ModuleTable unpinned(const char16_t* id, gmpi::CreateFunction create)
 {
-    return {id, gmpi::moduleKindGui, create, nullptr, 0};
+    return {id, "", "", gmpi::moduleKindGui, create, nullptr, 0};
 }
 
 constexpr gmpi::ModuleTable empty = unpinned(testEmpty, &createEmpty);

@@ -13,10 +13,15 @@ gmpi::IMpUnknown* createTextLengthGui();
 namespace velmo_test
 {
 inline constexpr gmpi::PinRow textLengthPins[] = {
-    {0, "Text", gmpi::PinType::Text, gmpi::PinDirection::In, false},
-    {1, "Length", gmpi::PinType::Int, gmpi::PinDirection::Out, false},
+    {0, "Text", gmpi::PinType::Text, gmpi::PinDirection::In, false, "The text to measure."},
+    {1, "Length", gmpi::PinType::Int, gmpi::PinDirection::Out, false, "Its length in UTF-16 code units."},
 };
 inline constexpr gmpi::ModuleTable textLengthTable{
-    u"Velmo-Test Text Length", gmpi::moduleKindGui, &createTextLengthGui, textLengthPins,
+    u"Velmo-Test Text Length",
+    "Test Text Length",
+    "Sends the length of its text each time the text changes.",
+    gmpi::moduleKindGui,
+    &createTextLengthGui,
+    textLengthPins,
     std::size(textLengthPins)};
 }  // namespace velmo_test

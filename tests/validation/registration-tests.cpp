@@ -1,43 +1,21 @@
-// Each shipped description names exactly the modules its library registers,
-// in the order of registration, with each module's pin table as declared.
-#include "libraries/velmo-file/velmo-file-modules.h"
-#include "libraries/velmo-tolist/velmo-tolist-modules.h"
+// Each shipped description, as the build writes it from the tables, names
+// exactly the modules its library registers, in the order of registration,
+// with each module's names, description and pin table as declared; read back
+// by velmo-host's reader, so that what the build writes is what a host reads.
 #include "tests/validation/validated-library.h"
 #include "velmo-version.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
-#include <vector>
 
 namespace velmo_validation
 {
 namespace
 {
-// The library files as built, with the tables of the modules each registers.
-std::map<std::string, std::vector<const gmpi::ModuleTable*>> registeredModules()
-{
-    return {
-        {"Velmo-File.sem", {velmoFileModules.begin(), velmoFileModules.end()}},
-        {"Velmo-ToList.sem", {velmoToListModules.begin(), velmoToListModules.end()}},
-    };
-}
-
-// Identifiers are ASCII.
-std::string narrow(const char16_t* text)
-{
-    std::string narrowed;
-    for (; *text != 0; ++text)
-        narrowed.push_back(static_cast<char>(*text));
-    return narrowed;
-}
-
 TEST(Descriptions, NameExactlyTheRegisteredModulesInTheirOrderWithTheirPinTables)
 {
-    const auto registered = registeredModules();
-    ASSERT_EQ(registered.size(), builtLibraries().size());
-    for (const auto& [fileName, tables] : registered)
+    for (const auto& [fileName, tables] : registeredLibraries())
     {
         SCOPED_TRACE(fileName);
         std::string error;
@@ -53,6 +31,8 @@ TEST(Descriptions, NameExactlyTheRegisteredModulesInTheirOrderWithTheirPinTables
             const velmo_host::ModuleDescription& module = description.modules[m];
             SCOPED_TRACE(module.id);
             EXPECT_EQ(module.id, narrow(table.id));
+            EXPECT_EQ(module.name, table.name);
+            EXPECT_EQ(module.description, table.description);
             EXPECT_EQ(module.kind, table.kind);
             ASSERT_EQ(module.pins.size(), table.pinCount);
             for (size_t row = 0; row < table.pinCount; ++row)
@@ -65,6 +45,7 @@ TEST(Descriptions, NameExactlyTheRegisteredModulesInTheirOrderWithTheirPinTables
                 EXPECT_EQ(described.type, pin.type);
                 EXPECT_EQ(described.direction, pin.direction);
                 EXPECT_EQ(described.repeats, pin.repeats);
+                EXPECT_EQ(described.description, pin.description);
             }
         }
     }

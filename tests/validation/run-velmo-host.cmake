@@ -1,8 +1,11 @@
 # cmake -DCOMMAND=<velmo-host and its arguments, |-separated> -DEXIT=<code>
 #       -DMATCH=<regular expression> [-DINPUT=<file for standard input>]
-#       [-DFEED=<a program whose output is piped in, |-separated>] -P run-velmo-host.cmake
+#       [-DFEED=<a program whose output is piped in, |-separated>]
+#       [-DDESCRIPTION=<library description>] -P run-velmo-host.cmake
 # Runs velmo-host and checks its exit code and that its output (standard output
-# and error together) matches MATCH.
+# and error together) matches MATCH. With DESCRIPTION, a listing of the library:
+# "N module(s)" for the N modules the description names, each module's id in
+# their order, and "create, bind, release: ok" N times.
 string(REPLACE "|" ";" COMMAND "${COMMAND}")
 if(FEED)
   string(REPLACE "|" ";" FEED "${FEED}")
@@ -18,5 +21,27 @@ if(NOT code STREQUAL EXIT)
 endif()
 if(NOT all MATCHES "${MATCH}")
   message(FATAL_ERROR "output does not match '${MATCH}':\n${all}")
+endif()
+if(DESCRIPTION)
+  file(READ "${DESCRIPTION}" json)
+  string(JSON count LENGTH "${json}" modules)
+  if(NOT all MATCHES ": ${count} module")
+    message(FATAL_ERROR "the listing does not say '${count} module(s)', as many as ${DESCRIPTION} names:\n${all}")
+  endif()
+  set(rest "${all}")
+  math(EXPR last "${count} - 1")
+  foreach(index RANGE ${last})
+    string(JSON id GET "${json}" modules ${index} id)
+    string(FIND "${rest}" "${id}" at)
+    if(at LESS 0)
+      message(FATAL_ERROR "the listing does not name ${id} (in the order of ${DESCRIPTION}):\n${all}")
+    endif()
+    string(SUBSTRING "${rest}" ${at} -1 rest)
+  endforeach()
+  string(REGEX MATCHALL "create, bind, release: ok" created "${all}")
+  list(LENGTH created created)
+  if(NOT created EQUAL count)
+    message(FATAL_ERROR "${created} modules created, bound and released, not ${count}:\n${all}")
+  endif()
 endif()
 message(STATUS "exit ${code} as expected; output:\n${all}")

@@ -1,5 +1,7 @@
 #include "tests/validation/validated-library.h"
 
+#include "libraries/velmo-file/velmo-file-modules.h"
+#include "libraries/velmo-tolist/velmo-tolist-modules.h"
 #include "velmo-host/pin-value.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +11,29 @@
 namespace velmo_validation
 {
 
+const std::vector<RegisteredLibrary>& registeredLibraries()
+{
+    static const std::vector<RegisteredLibrary> libraries{
+        {"Velmo-File.sem", {velmoFileModules.begin(), velmoFileModules.end()}},
+        {"Velmo-ToList.sem", {velmoToListModules.begin(), velmoToListModules.end()}},
+    };
+    return libraries;
+}
+
 std::vector<std::string> builtLibraries()
 {
-    return {"Velmo-File.sem", "Velmo-ToList.sem"};
+    std::vector<std::string> names;
+    for (const RegisteredLibrary& library : registeredLibraries())
+        names.push_back(library.fileName);
+    return names;
+}
+
+std::string narrow(const char16_t* text)
+{
+    std::string narrowed;
+    for (; *text != 0; ++text)
+        narrowed.push_back(static_cast<char>(*text));
+    return narrowed;
 }
 
 std::string libraryTestName(const std::string& fileName)

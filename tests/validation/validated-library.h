@@ -2,6 +2,7 @@
 // test executable like a host loads it, with its shipped description.
 #pragma once
 
+#include "boundary/pin-table.h"
 #include "host/library-loader.h"
 #include "tests/support/test-gui-host.h"
 #include "velmo-host/module-description.h"
@@ -14,8 +15,21 @@
 namespace velmo_validation
 {
 
+// A library this build makes, by file name ("Velmo-File.sem"), with the tables
+// of the modules it registers in the order of registration: its module list as
+// the library itself includes it.
+struct RegisteredLibrary
+{
+    std::string fileName;
+    std::vector<const gmpi::ModuleTable*> modules;
+};
+const std::vector<RegisteredLibrary>& registeredLibraries();
+
 // The libraries this build made, by file name ("Velmo-File.sem" ...).
 std::vector<std::string> builtLibraries();
+
+// An identifier (ASCII) or a table's name as std::string.
+std::string narrow(const char16_t* text);
 
 // A library's file name as a test name: "Velmo-File.sem" gives "Velmo_File".
 std::string libraryTestName(const std::string& fileName);

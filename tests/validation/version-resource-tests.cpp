@@ -31,6 +31,21 @@ std::wstring stringValue(std::vector<char>& block, const wchar_t* name)
     return std::wstring(static_cast<const wchar_t*>(value), length - 1);  // length counts the terminator
 }
 
+// "Velmo-ToList modules: Animations to List, ...": the library and the names
+// of the modules it registers, in their order.
+std::string modulesNamed(const std::string& fileName)
+{
+    std::string named = fileName.substr(0, fileName.find('.')) + " modules: ";
+    for (const RegisteredLibrary& library : registeredLibraries())
+    {
+        if (library.fileName != fileName)
+            continue;
+        for (size_t m = 0; m < library.modules.size(); ++m)
+            named += (m == 0 ? "" : ", ") + std::string(library.modules[m]->name);
+    }
+    return named;
+}
+
 class VersionResource : public ::testing::TestWithParam<std::string>
 {
 };
@@ -62,9 +77,11 @@ TEST_P(VersionResource, CarriesTheProjectVersionAndNames)
     EXPECT_EQ(stringValue(block, L"OriginalFilename"), widen(GetParam()));
     EXPECT_EQ(stringValue(block, L"LegalCopyright"), widen(VELMO_COPYRIGHT));
     const std::wstring description = stringValue(block, L"FileDescription");
-    EXPECT_NE(description, L"(missing)");
-    EXPECT_NE(description.find(widen(GetParam().substr(0, GetParam().find('.')))), std::wstring::npos)
-        << "the description names the library";
+    if (executable)
+        EXPECT_EQ(description, L"velmo-host, the Velmo command-line host");
+    else
+        EXPECT_EQ(description, widen(modulesNamed(GetParam())))
+            << "the description names the library and the modules it registers";
 }
 
 std::vector<std::string> builtFiles()
