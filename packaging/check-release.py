@@ -6,14 +6,22 @@ usage: check-release.py --zip ZIP --version X.Y.Z --build BUILD --cmake CMAKE
                         [--tools --objdump OBJDUMP]
 
 The zip holds exactly one folder named as the zip, and in it the two module
-libraries, their descriptions, README.md, CHANGELOG.md and LICENSE; with
---tools also tools/velmo-host.exe and tools/examples/ with one script per
-module the descriptions name, <name>.velmo from the module's name as the
-pictures are named ("Texts to List": texts-to-list.velmo). Each description names its library and carries the version; the README
-is the users' part and names the LICENSE; the CHANGELOG has an Unreleased
-section and a dated section for every version, this one included; the LICENSE
-is MIT's. With --version-info (Windows) each library's version resource, read
-by that program, carries the version and its own file name. With --tools,
+libraries, their descriptions, README.md, CHANGELOG.md, LICENSE,
+docs/text-file-details.md and docs/modules/ with one picture per described
+module (<name>.svg, as docs/module-pictures.py names them); with --tools also
+tools/velmo-host.exe and tools/examples/ with one script per module the
+descriptions name, <name>.velmo from the module's name as the pictures are
+named ("Texts to List": texts-to-list.velmo). Each description names its
+library and carries the version; the README is the users' part, names the
+LICENSE, shows every picture, and speaks of no place the zip lacks (a
+repository, a tracker); no relative link in the README, the CHANGELOG or the
+docs page leads to a file the zip does not hold; the CHANGELOG has an
+Unreleased section and a dated section for every version, this one included,
+with headings that plain Markdown shows as written (no [brackets]) and no
+Development subsection; the LICENSE is MIT's. With --version-info (Windows)
+the version resource of each library (and with --tools of velmo-host.exe),
+read by that program, carries the version, its own file name and the
+LICENSE's copyright line. With --tools,
 velmo-host.exe imports only Windows system DLLs (read by OBJDUMP), reports the
 version, and each example runs as its comment prints it, from the unpacked
 folder, printing what its comment says. `cmake --install BUILD --prefix TMP`
@@ -32,8 +40,9 @@ import zipfile
 
 LIBRARIES = ["Velmo-File", "Velmo-ToList"]
 FILES = sorted([f"{name}.sem" for name in LIBRARIES] + [f"{name}.json" for name in LIBRARIES]
-               + ["README.md", "CHANGELOG.md", "LICENSE"])
+               + ["README.md", "CHANGELOG.md", "LICENSE", "docs/text-file-details.md"])
 TOOL = "tools/velmo-host.exe"
+TEXTS = ["README.md", "CHANGELOG.md", "docs/text-file-details.md"]
 # What a program may import on any Windows machine.
 SYSTEM_DLLS = re.compile(r"^(kernel32|user32|shell32|msvcrt)\.dll$|^api-ms-win-crt-[a-z0-9-]+\.dll$")
 
@@ -45,6 +54,23 @@ class Failure(Exception):
 def require(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def picture_name(module):
+    """The picture docs/module-pictures.py draws for a module."""
+    return "docs/modules/" + re.sub(r"[^a-z0-9]+", "-", module["name"].lower()).strip("-") + ".svg"
+
+
+def described_pictures(archive, folder):
+    """The picture of every module the zip's descriptions describe."""
+    pictures = []
+    for name in LIBRARIES:
+        try:
+            description = json.loads(archive.read(f"{folder}/{name}.json").decode("utf-8"))
+        except (KeyError, ValueError):
+            continue  # the listing and the description checks say so
+        pictures += [picture_name(module) for module in description.get("modules", [])]
+    return sorted(pictures)
 
 
 def example_name(module):
@@ -71,7 +97,10 @@ def check_listing(archive, folder, files_expected):
     files = [name for name in names if not name.endswith("/")]
     folders = [name for name in names if name.endswith("/")]
     require(files == expected, f"the zip holds {files}, expected {expected}")
-    allowed = {f"{folder}/"} | {f"{folder}/{os.path.dirname(name)}/" for name in files_expected if "/" in name}
+    allowed = {f"{folder}/"}
+    for name in files_expected:
+        parts = name.split("/")[:-1]
+        allowed |= {f"{folder}/{'/'.join(parts[:i])}/" for i in range(1, len(parts) + 1)}
     require(set(folders) <= allowed, f"unexpected folders in the zip: {folders}")
 
 
@@ -93,19 +122,57 @@ def check_texts(unpacked, version):
     require(readme.startswith("# Velmo"), "README.md does not start with the title")
     require("users' part ends here" not in readme, "README.md goes past the users' part")
     require("scripts/build" not in readme, "README.md holds developer commands (scripts/build)")
-    require("](docs/" not in readme, "README.md links to pictures the zip does not hold")
     require("LICENSE" in readme, "README.md does not name the LICENSE")
     with open(os.path.join(unpacked, "CHANGELOG.md"), encoding="utf-8") as file:
         changelog = file.read()
-    headings = re.findall(r"^## \[([^]]*)\](.*)$", changelog, re.MULTILINE)
-    require(headings and headings[0] == ("Unreleased", ""), "CHANGELOG.md does not start with '## [Unreleased]'")
-    require(version in [name for name, _ in headings], f"CHANGELOG.md has no section '## [{version}]'")
+    headings = re.findall(r"^## (\S*)(.*)$", changelog, re.MULTILINE)
+    require(headings and headings[0] == ("Unreleased", ""), "CHANGELOG.md does not start with '## Unreleased'")
+    require(version in [name for name, _ in headings], f"CHANGELOG.md has no section '## {version}'")
     for name, rest in headings[1:]:
-        require(re.fullmatch(r" - \d{4}-\d{2}-\d{2}", rest), f"CHANGELOG.md: '## [{name}]' has no date (' - YYYY-MM-DD')")
+        require(re.fullmatch(r"\d+\.\d+\.\d+", name) and re.fullmatch(r" - \d{4}-\d{2}-\d{2}", rest),
+                f"CHANGELOG.md: '## {name}{rest}' is not '## X.Y.Z - YYYY-MM-DD'")
+    require(not re.search(r"^### Development", changelog, re.MULTILINE),
+            "CHANGELOG.md holds a Development subsection, which is for developers only")
     with open(os.path.join(unpacked, "LICENSE"), encoding="utf-8") as file:
         license_text = file.read()
     require(license_text.startswith("MIT License") and "the Velmo authors" in license_text,
             "LICENSE is not the MIT License of the Velmo authors")
+
+
+def relative_links(markdown):
+    """The targets of the Markdown links, images and link definitions that are
+    relative paths (no scheme, no #anchor), outside code."""
+    text = re.sub(r"^```.*?^```", "", markdown, flags=re.MULTILINE | re.DOTALL)
+    text = "\n".join(line for line in text.splitlines() if not line.startswith("    "))
+    text = re.sub(r"`[^`\n]*`", "", text)
+    targets = re.findall(r"\]\(\s*<?([^)\s>]+)>?(?:\s+\"[^\"]*\")?\s*\)", text)
+    targets += re.findall(r"^\s{0,3}\[[^\]]+\]:\s*<?(\S+?)>?(?:\s|$)", text, re.MULTILINE)
+    return [target for target in targets
+            if not re.match(r"^[A-Za-z][A-Za-z0-9+.-]*:", target) and not target.startswith("#")]
+
+
+def check_links(unpacked, pictures):
+    for name in TEXTS:
+        with open(os.path.join(unpacked, name), encoding="utf-8") as file:
+            text = file.read()
+        for target in relative_links(text):
+            path = target.split("#")[0]
+            linked = os.path.normpath(os.path.join(unpacked, os.path.dirname(name), *path.split("/")))
+            require(os.path.isfile(linked) and linked.startswith(os.path.join(unpacked, "")),
+                    f"{name} links to {target}, which the zip does not hold")
+        if name == "README.md":
+            shown = set(relative_links(text))
+            missing = [picture for picture in pictures if picture not in shown]
+            require(not missing, f"README.md shows no {missing}")
+            places = [word for word in ["repository", "tracker"] if word in text]
+            require(not places, f"README.md speaks of a {' and a '.join(places)}, which the zip does not hold")
+
+
+def check_pictures(unpacked, pictures):
+    for picture in pictures:
+        with open(os.path.join(unpacked, picture), encoding="utf-8") as file:
+            svg = file.read()
+        require(svg.lstrip().startswith("<svg") and svg.rstrip().endswith("</svg>"), f"{picture} is no SVG picture")
 
 
 def run_windows(emulator, command, folder):
@@ -150,8 +217,13 @@ def check_examples(unpacked, emulator, examples):
         require(out == "".join(expected), f"{example}: {commands[0]} printed\n{out}instead of\n{''.join(expected)}")
 
 
-def check_version_resources(unpacked, version, reader, emulator):
+def check_version_resources(unpacked, version, reader, emulator, tools):
+    with open(os.path.join(unpacked, "LICENSE"), encoding="utf-8") as file:
+        copyright_lines = [line.rstrip("\n") for line in file if line.startswith("Copyright ")]
+    require(copyright_lines, "LICENSE has no copyright line")
     paths = [os.path.join(unpacked, f"{name}.sem") for name in LIBRARIES]
+    if tools:
+        paths.append(os.path.join(unpacked, TOOL))
     # Under Wine the Unix root is drive Z:.
     arguments = ["Z:" + path.replace("/", "\\") if emulator and path.startswith("/") else path for path in paths]
     command = ([emulator] if emulator else []) + [reader] + arguments
@@ -161,9 +233,10 @@ def check_version_resources(unpacked, version, reader, emulator):
     for path, line in zip(paths, lines):
         name = os.path.basename(path)
         fields = line.split("|")[1:]
-        require(len(fields) == 5, f"{name}: {fields[0] if fields else line}")
-        expected = [f"{version}.0", f"{version}.0", version, version, name]
-        labels = ["file version", "product version", "FileVersion", "ProductVersion", "OriginalFilename"]
+        require(len(fields) == 6, f"{name}: {fields[0] if fields else line}")
+        expected = [f"{version}.0", f"{version}.0", version, version, name, copyright_lines[0]]
+        labels = ["file version", "product version", "FileVersion", "ProductVersion", "OriginalFilename",
+                  "LegalCopyright"]
         for label, got, want in zip(labels, fields, expected):
             require(got == want, f"{name}: {label} is {got!r}, expected {want!r}")
 
@@ -211,9 +284,11 @@ def main():
         unpacked = os.path.join(temporary, folder)
         try:
             with zipfile.ZipFile(arguments.zip) as archive:
+                pictures = described_pictures(archive, folder)
                 if arguments.tools:
                     examples = examples_of(archive, folder)
-                    files_expected = sorted(FILES + [TOOL] + examples)
+                    files_expected = FILES + [TOOL] + examples
+                files_expected = sorted(files_expected + pictures)
                 case("ZipHoldsTheReleaseFilesOnly", check_listing, archive, folder, files_expected)
                 archive.extractall(temporary)
         except (OSError, zipfile.BadZipFile) as error:
@@ -222,9 +297,11 @@ def main():
         else:
             case("DescriptionsCarryTheVersion", check_descriptions, unpacked, arguments.version)
             case("ReadmeIsTheUsersPartAndChangelogHasTheVersion", check_texts, unpacked, arguments.version)
+            case("PicturesAreShownAndNoLinkDangles", check_links, unpacked, pictures)
+            case("PicturesAreSvg", check_pictures, unpacked, pictures)
             if arguments.version_info:
-                case("VersionResourcesCarryTheVersion", check_version_resources, unpacked, arguments.version,
-                     arguments.version_info, arguments.emulator)
+                case("VersionResourcesCarryTheVersionAndCopyright", check_version_resources, unpacked,
+                     arguments.version, arguments.version_info, arguments.emulator, arguments.tools)
             if arguments.tools:
                 case("ToolImportsSystemDllsOnlyAndHasTheVersion", check_tool, unpacked, arguments.version,
                      arguments.objdump, arguments.emulator)

@@ -1,6 +1,6 @@
 // velmo-version-info FILE...: prints the version resource of each file, as
 // Windows reads it, one line each:
-//   FILE|<file version a.b.c.d>|<product version a.b.c.d>|FileVersion|ProductVersion|OriginalFilename
+//   FILE|<file version a.b.c.d>|<product version a.b.c.d>|FileVersion|ProductVersion|OriginalFilename|LegalCopyright
 // (a string that is missing reads "(missing)"). Exits 1 when a file has no
 // version resource. The release check compares these with the project version.
 #include "boundary/utf8.h"
@@ -55,11 +55,11 @@ int wmain(int argc, wchar_t** argv)
             status = 1;
             continue;
         }
-        std::printf("%s|%s|%s|%s|%s|%s\n", name.c_str(),
+        std::printf("%s|%s|%s|%s|%s|%s|%s\n", name.c_str(),
                     fourParts(fixed->dwFileVersionMS, fixed->dwFileVersionLS).c_str(),
                     fourParts(fixed->dwProductVersionMS, fixed->dwProductVersionLS).c_str(),
                     stringValue(block, L"FileVersion").c_str(), stringValue(block, L"ProductVersion").c_str(),
-                    stringValue(block, L"OriginalFilename").c_str());
+                    stringValue(block, L"OriginalFilename").c_str(), stringValue(block, L"LegalCopyright").c_str());
     }
     return status;
 }

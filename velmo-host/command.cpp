@@ -1,5 +1,6 @@
 #include "velmo-host/command.h"
 
+#include "boundary/utf8.h"
 #include "host/library-loader.h"
 #include "velmo-host/module-description.h"
 #include "velmo-host/module-session.h"
@@ -22,13 +23,13 @@ namespace velmo_host
 {
 
 const char* const helpText =
-    R"(Usage:
+    R"help(Usage:
   velmo-host LIBRARY                     list the library's modules and pins, and
                                          check that each can be created, bound and released
   velmo-host LIBRARY MODULE [SCRIPT]     create the module and play a script of host
                                          events from SCRIPT (standard input without
                                          it, or with -)
-  velmo-host --help (or /?) | --version
+  velmo-host --help (or -h, -?, /?, /h, /help) | --version
 
 LIBRARY is a module library (.sem); its description LIBRARY-without-.sem.json
 must lie beside it. MODULE is a module's id ("Velmo-Texts to List") or the
@@ -38,7 +39,8 @@ Script lines (UTF-8; blank lines are skipped; # outside quotes starts a comment)
   set PIN VALUE           set the pin to a value of its described type:
                           text "a, b" (escapes \" \\ \n \r \t \uXXXX) or 'C:\a.txt'
                           (as it stands, no escapes), bool true|false,
-                          int 42, float 0.5 (also -1e3, inf, nan)
+                          int 42, float 0.5 (also -1e3, inf, nan); a pin the
+                          description lacks has no type: use raw
   raw PIN [HEX BYTES]     set the pin to exactly these bytes, e.g. raw 1 61 00 62
   raw PIN size=N [HEX]    the same with the size N passed (negative, or at most
                           the number of bytes)
@@ -62,23 +64,50 @@ the pin's type,
   pin 0 List: "a, b"
   pin 1 File Name: 'C:\texts\notes.txt'
 (a text with a backslash and nothing to escape between single quotes, so that
-it can be pasted into a script), and lines for the file dialogs it opens and
-the files it asks the host to locate. Warnings and notes go to standard error
-and leave the exit code alone: set or notify on a pin the description lacks,
-set on a pin that only sends, a module refusing a value on a described pin, a
-double-quoted text like "C:\texts\notes.txt" whose escapes made control
-characters, a save dialog's file the module did not confirm with Saved, a
-dialog still waiting at the end.
+it can be pasted into a script); a line for each file the module asks the
+host to locate, with its name and file type,
+  locate "notes.txt" "txt"
+and one for each file dialog as it is shown, with the file name, folder and
+file types (extensions) the module gave it,
+  dialog 1 open: file "notes.txt", folder 'C:\texts', types "txt", "csv"
+("*" is all files; "(completes later)" when a dialog line said later).
+
+Warnings and notes go to standard error and leave the exit code alone:
+  - raw or notify on a pin the description lacks, set on a pin that only sends;
+  - a module refusing a value on a described pin;
+  - a double-quoted text like "C:\texts\notes.txt" whose escapes made control
+    characters;
+  - a file chosen in a save dialog that the module did not confirm with Saved;
+  - a file a load was to read (chosen in an open dialog, or on File Name when
+    Reload changed) that is missing, a folder, a pipe or not to be opened,
+    when the module sent no Text;
+  - a dialog still waiting at the end.
 
 Exit codes: 0 done; 1 bad command line; 2 library missing, unreadable, not
 loadable, not a module library or without a valid description; 3 unknown
 module; 4 unreadable or too long script, or bad script line (reported with its
 line number); 5 a module could not be created, bound or released, or out of
 memory.
-)";
+)help";
 
 namespace
 {
+// The ways to ask for the help: --help and -h, and as Windows programs do,
+// -?, /?, /h and /help.
+bool isHelpSwitch(std::string_view arg)
+{
+    constexpr std::string_view switches[] = {"--help", "-h", "-?", "/?", "/h", "/help"};
+    return std::find(std::begin(switches), std::end(switches), arg) != std::end(switches);
+}
+
+// What a module's kind, as its description names it, means to a user.
+std::string kindMeaning(const std::string& kindName)
+{
+    if (kindName == "gui")
+        return " (gui: it runs in the host's user interface, without audio)";
+    return kindName.empty() ? std::string() : concat(" (", kindName, ")");
+}
+
 // text followed by blanks up to width characters (at least one blank).
 std::string padded(std::string text, size_t width)
 {
@@ -197,13 +226,13 @@ int Command::listModules(const std::string& path)
     for (const ModuleDescription& described : library.modules)
     {
         console.out("");
-        console.out(concat("module \"", described.id, "\" (", described.name, "), kind ", std::to_string(described.kind),
-                           described.kindName.empty() ? "" : " ", described.kindName));
+        console.out(concat("module \"", described.id, "\", shown as \"", described.name, "\", kind ",
+                           std::to_string(described.kind), kindMeaning(described.kindName)));
         for (const PinDescription& pin : described.pins)
         {
             std::string line = concat("  pin ", padded(std::to_string(pin.id) + (pin.repeats ? "+" : ""), 4),
-                                      padded(pin.name, 17), padded(std::string(pinTypeName(pin.type)), 6),
-                                      pinDirectionName(pin.direction));
+                                      padded(pin.name, 17), padded(std::string(pinTypeName(pin.type)), 7),
+                                      pin.direction == PinDirection::InOut ? "in/out" : pinDirectionName(pin.direction));
             if (pin.repeats)
                 line += concat("  (repeats: pins ", std::to_string(pin.id), ", ", std::to_string(pin.id + 1), ", ...)");
             console.out(line);
@@ -295,7 +324,7 @@ void Command::play(const ScriptEvent& event, int line)
     if (!event.warning.empty())
         error(concat(at(line), ": warning: ", event.warning));
     // Which dialogs had completed before the event (those before settledDialogs
-    // all had), and the Saved pulses so far.
+    // all had), the Saved pulses and the sends on Text so far.
     const auto& dialogs = host->dialogs.created;
     while (settledDialogs < dialogs.size() && dialogs[settledDialogs]->completed)
         ++settledDialogs;
@@ -303,19 +332,35 @@ void Command::play(const ScriptEvent& event, int line)
     for (size_t i = settledDialogs; i < dialogs.size(); ++i)
         completedBefore.push_back(dialogs[i]->completed);
     const int pulses = host->savedPulses;
+    const int textSends = host->textSends;
+    host->lastLocated = {};
     const int32_t answer = playEvent(ui, event, host->dialogs, host->locateAnswers);
-    host->reportDialogs();
-    // A save dialog that chose a file during this event (at once, or as a
-    // later completion) is confirmed by a Saved pulse within the same event.
-    for (size_t i = settledDialogs; i < dialogs.size() && host->savedPulses == pulses; ++i)
+    std::vector<std::string> loads;  // the files the module was to load during the event
+    if (host->follow(event, answer))
+        loads.push_back(host->fileToOpen(host->fileName));
+    // A dialog that chose a file during this event (at once, or as a later
+    // completion): a save is confirmed by a Saved pulse within the same event,
+    // a load is to be checked.
+    for (size_t i = settledDialogs; i < dialogs.size(); ++i)
     {
         const ScriptedFileDialog& dialog = *dialogs[i];
         const size_t known = i - settledDialogs;
         const bool completedNow = dialog.completed && (known >= completedBefore.size() || !completedBefore[known]);
-        if (dialog.dialogType == 1 && completedNow && dialog.result == gmpi::ResultOk && !dialog.chosenPath.empty())
+        if (!completedNow || dialog.result != gmpi::ResultOk || dialog.chosenPath.empty())
+            continue;
+        if (dialog.dialogType == 1 && host->savedPulses == pulses)
             error(concat(at(line), ": note: ", quotedUtf8(dialog.chosenPath),
                          " was not saved: the module reported no Saved"));
+        // The module takes no path that is not UTF-8.
+        if (dialog.dialogType != 1 && gmpi::tryUtf8ToUtf16(dialog.chosenPath))
+            loads.push_back(host->fileToOpen(dialog.chosenPath));
     }
+    // A load that sent no Text either found the text it had, or failed: it
+    // failed for sure when the file cannot be opened.
+    if (host->textSends == textSends)
+        for (const std::string& file : loads)
+            if (const std::string reason = unloadableReason(file); !reason.empty())
+                error(concat(at(line), ": note: ", quotedUtf8(file), " was not loaded: ", reason));
     // An item of a list module (a repeating pin) answers ResultFail although
     // it took the value: its answer says nothing.
     const PinDescription* pin = module->findPin(event.pinId);
@@ -440,7 +485,7 @@ int Command::run(const std::vector<std::string>& args)
         console.err(helpText);
         return exitUsage;
     }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "/?")
+    if (isHelpSwitch(args[0]))
     {
         std::string_view text = helpText;
         while (!text.empty())

@@ -7,7 +7,11 @@
 #include "velmo-host/text-concat.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace velmo_host
 {
@@ -90,6 +94,33 @@ std::string quotedUtf8(const std::string& utf8)
     return concat(quoteText(bytes), " (not UTF-8)");
 }
 
+std::string unloadableReason(const std::string& path)
+{
+    if (path.empty())
+        return "no file is named";
+    const std::filesystem::path name(std::u8string(path.begin(), path.end()));
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(name, error);
+    switch (status.type())
+    {
+    case std::filesystem::file_type::not_found:
+        return std::make_error_code(std::errc::no_such_file_or_directory).message();
+    case std::filesystem::file_type::directory: return "it is a folder";
+    case std::filesystem::file_type::fifo:
+    case std::filesystem::file_type::socket: return "it is a named pipe or a socket";
+    case std::filesystem::file_type::regular:
+    {
+        // Opened, never read.
+        errno = 0;
+        const std::ifstream file(name, std::ios::binary);
+        if (!file)
+            return errno != 0 ? std::generic_category().message(errno) : "it cannot be opened";
+        return {};
+    }
+    default: return error ? error.message() : std::string();
+    }
+}
+
 std::string dialogLine(const ScriptedFileDialog& dialog, size_t number)
 {
     std::string line = concat("dialog ", std::to_string(number), dialog.dialogType == 1 ? " save" : " open",
@@ -97,8 +128,15 @@ std::string dialogLine(const ScriptedFileDialog& dialog, size_t number)
                               quotedUtf8(dialog.initialFolder), ", types");
     if (dialog.extensions.empty())
         line += " (none)";
+    const char* separator = " ";
     for (const auto& [extension, what] : dialog.extensions)
-        line += concat(" ", quotedUtf8(extension), "=", quotedUtf8(what));
+    {
+        line += concat(std::exchange(separator, ", "), quotedUtf8(extension));
+        if (extension == "*")
+            line += " (all files)";
+        if (!what.empty())
+            line += concat(" described as ", quotedUtf8(what));
+    }
     line += dialog.completeInsideShow ? "" : " (completes later)";
     return line;
 }

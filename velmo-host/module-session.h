@@ -37,8 +37,15 @@ int32_t playEvent(gmpi::IMpUserInterface2B* module, const ScriptEvent& event, Sc
 // or its bytes with a note when it is not UTF-8.
 std::string quotedUtf8(const std::string& utf8);
 
-// The lines velmo-host prints: a dialog the module opened (number from 1),
-// a file it asked the host to locate, a value it sent.
+// Why a file (a UTF-8 path) cannot be loaded, as far as velmo-host can tell
+// without reading it: missing, a folder, a named pipe or a socket (which
+// the file module refuses), or not to be opened for reading. Empty when it
+// can be opened, or is a device.
+std::string unloadableReason(const std::string& path);
+
+// The lines velmo-host prints: a dialog the module showed (number from 1),
+// with the file name, folder and file types it set, a file it asked the host
+// to locate, a value it sent.
 std::string dialogLine(const ScriptedFileDialog& dialog, size_t number);
 std::string locateLine(const std::string& fileName, const std::string& fileType);
 std::string sentLine(const ModuleDescription& description, int32_t pinId, const uint8_t* data, int32_t size,

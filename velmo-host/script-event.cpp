@@ -364,7 +364,8 @@ std::string scriptEventWarning(const ScriptEvent& event, const ModuleDescription
     if (event.kind != ScriptEvent::Kind::Set && event.kind != ScriptEvent::Kind::Notify)
         return {};
     const PinDescription* pin = module.findPin(event.pinId);
-    const std::string what = event.kind == ScriptEvent::Kind::Set ? "set" : "notify";
+    // set takes only described pins: a value for another comes from raw.
+    const std::string what = event.kind == ScriptEvent::Kind::Set ? "raw" : "notify";
     if (pin == nullptr)
         return concat(what, " on pin ", std::to_string(event.pinId), ", which ", module.id, " does not describe");
     if (event.kind == ScriptEvent::Kind::Set && pin->direction == PinDirection::Out)

@@ -59,8 +59,9 @@ struct ScriptEvent
 // empty) and for a bad line (error says what is wrong).
 std::optional<ScriptEvent> parseScriptLine(std::string_view line, const ModuleDescription& module, std::string& error);
 
-// A warning for an event the module will not take as a value: set or notify
-// on a pin the description does not have, set on a pin that only sends.
+// A warning for an event the module will not take as a value: raw or notify
+// on a pin the description does not have (set refuses such a pin), set or
+// raw on a pin that only sends.
 // Empty when there is none.
 std::string scriptEventWarning(const ScriptEvent& event, const ModuleDescription& module);
 

@@ -2,10 +2,13 @@
 
 #include "boundary/boundary-guard.h"
 #include "boundary/query-interface.h"
+#include "boundary/utf8.h"
 #include "velmo-host/module-session.h"
 #include "velmo-host/text-concat.h"
 
+#include <cstring>
 #include <new>
+#include <utility>
 
 namespace velmo_host
 {
@@ -28,15 +31,59 @@ int32_t guardNotingMemory(bool& outOfMemory, Body&& body) noexcept
         }
     });
 }
+
+// A dialog that tells its host when it is shown.
+class ShownDialog final : public ScriptedFileDialog
+{
+public:
+    ShownDialog(const ShownDialogHost& host, size_t number, int32_t dialogType, const ScriptedFileDialogHost& answer)
+        : ScriptedFileDialog(dialogType, answer.chosenPath, answer.result, answer.completeInsideShow), host(host),
+          number(number)
+    {
+    }
+
+private:
+    void shown() noexcept override
+    {
+        if (host.onShown)
+            host.onShown(*this, number);
+    }
+
+    const ShownDialogHost& host;
+    const size_t number;
+};
 }  // namespace
+
+std::unique_ptr<ScriptedFileDialog> ShownDialogHost::newDialog(int32_t dialogType)
+{
+    return std::make_unique<ShownDialog>(*this, created.size() + 1, dialogType, *this);
+}
 
 StreamingGuiHost::StreamingGuiHost(const ModuleDescription& description, LineSink out, LineSink note)
     : description(description), out(std::move(out)), note(std::move(note))
 {
     dialogs.result = gmpi::ResultFail;  // cancelled until a dialog line says otherwise
+    dialogs.onShown = [this](const ScriptedFileDialog& dialog, size_t number) {
+        guardNotingMemory(outOfMemory, [&] {
+            this->out(dialogLine(dialog, number));
+            if (!dialogAnswerGiven)
+                this->note(
+                    concat("note: no dialog line came before dialog ", std::to_string(number), ": it is cancelled"));
+            return gmpi::ResultOk;
+        });
+    };
+    savedPin = pinNamed("Saved", PinType::Bool);
+    textPin = pinNamed("Text", PinType::Text);
+    fileNamePin = pinNamed("File Name", PinType::Text);
+    reloadPin = pinNamed("Reload", PinType::Int);
+}
+
+const PinDescription* StreamingGuiHost::pinNamed(const char* name, PinType type) const
+{
     for (const PinDescription& pin : description.pins)
-        if (pin.name == "Saved" && pin.type == PinType::Bool && !pin.repeats)
-            savedPin = &pin;
+        if (pin.name == name && pin.type == type && !pin.repeats)
+            return &pin;
+    return nullptr;
 }
 
 int32_t StreamingGuiHost::queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept
@@ -50,10 +97,19 @@ int32_t StreamingGuiHost::queryInterface(const gmpi::InterfaceId& iid, void** re
 int32_t StreamingGuiHost::transmitPin(int32_t pinId, int32_t size, const void* data, int32_t voice) noexcept
 {
     return guardNotingMemory(outOfMemory, [&] {
-        reportDialogs();  // a dialog that led to this value is printed before it
         if (savedPin != nullptr && pinId == savedPin->id && size == 1 && data != nullptr &&
             *static_cast<const uint8_t*>(data) != 0)
             ++savedPulses;
+        if (textPin != nullptr && pinId == textPin->id)
+            ++textSends;
+        if (fileNamePin != nullptr && pinId == fileNamePin->id && size >= 0 && size % 2 == 0 &&
+            (data != nullptr || size == 0))
+        {
+            std::u16string units(static_cast<size_t>(size) / 2, u'\0');
+            if (size > 0)
+                std::memcpy(units.data(), data, static_cast<size_t>(size));
+            fileName = gmpi::utf16ToUtf8(units);
+        }
         out(sentLine(description, pinId, static_cast<const uint8_t*>(data), size, voice));
         return gmpi::ResultOk;
     });
@@ -62,25 +118,43 @@ int32_t StreamingGuiHost::transmitPin(int32_t pinId, int32_t size, const void* d
 int32_t StreamingGuiHost::locateFile(const char* fileName, const char* fileType, gmpi::IString* returnFullPath) noexcept
 {
     return guardNotingMemory(outOfMemory, [&]() -> int32_t {
-        reportDialogs();
         std::pair<std::string, std::string> key{fileName != nullptr ? fileName : "", fileType != nullptr ? fileType : ""};
         out(locateLine(key.first, key.second));
         auto found = locateAnswers.find(key);
+        lastLocated = {key.first, found != locateAnswers.end() ? found->second : std::string()};
         if (found != locateAnswers.end() && returnFullPath != nullptr)
             return returnFullPath->setData(found->second.data(), static_cast<int32_t>(found->second.size()));
         return gmpi::ResultOk;
     });
 }
 
-void StreamingGuiHost::reportDialogs()
+bool StreamingGuiHost::follow(const ScriptEvent& event, int32_t answer)
 {
-    for (; reportedDialogs < dialogs.created.size(); ++reportedDialogs)
+    if (event.kind == ScriptEvent::Kind::Set && answer == gmpi::ResultOk)
     {
-        out(dialogLine(*dialogs.created[reportedDialogs], reportedDialogs + 1));
-        if (!dialogAnswerGiven)
-            note(concat("note: no dialog line came before dialog ", std::to_string(reportedDialogs + 1),
-                        ": it is cancelled"));
+        if (fileNamePin != nullptr && event.pinId == fileNamePin->id &&
+            event.size == static_cast<int32_t>(event.bytes.size()) && event.size % 2 == 0)
+        {
+            std::u16string units(event.bytes.size() / 2, u'\0');
+            if (!units.empty())
+                std::memcpy(units.data(), event.bytes.data(), event.bytes.size());
+            fileName = gmpi::utf16ToUtf8(units);
+        }
+        if (reloadPin != nullptr && event.pinId == reloadPin->id && event.size == 4 && event.bytes.size() == 4)
+            std::memcpy(&reloadValue, event.bytes.data(), 4);
     }
+    if (event.kind == ScriptEvent::Kind::Notify && reloadPin != nullptr && event.pinId == reloadPin->id)
+        return std::exchange(reloadNotified, reloadValue) != reloadValue;
+    return false;
+}
+
+std::string StreamingGuiHost::fileToOpen(const std::string& name) const
+{
+    const bool bare = !name.empty() && name.find_first_of("/\\") == std::string::npos;
+    // A located path that is not UTF-8 is no path: the module opens the name.
+    if (bare && lastLocated.first == name && !lastLocated.second.empty() && gmpi::tryUtf8ToUtf16(lastLocated.second))
+        return lastLocated.second;
+    return name;
 }
 
 int StreamingGuiHost::waitingDialogs() const

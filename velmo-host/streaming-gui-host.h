@@ -1,10 +1,12 @@
 // velmo-host's host: prints each value a module sends as it arrives and keeps
-// no copy of it; answers file dialogs and locateFile as the script says.
+// no copy of it; answers file dialogs and locateFile as the script says, and
+// prints each dialog as the module shows it.
 #pragma once
 
 #include "host/gui-host-base.h"
 #include "host/scripted-file-dialog.h"
 #include "velmo-host/module-description.h"
+#include "velmo-host/script-event.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +16,19 @@
 
 namespace velmo_host
 {
+
+// File dialogs that tell when the module shows one: by then it has set the
+// dialog's file name, folder and types.
+class ShownDialogHost final : public ScriptedFileDialogHost
+{
+public:
+    // Called inside showAsync with the dialog and its number (from 1); it
+    // must not throw.
+    std::function<void(const ScriptedFileDialog&, size_t number)> onShown;
+
+protected:
+    std::unique_ptr<ScriptedFileDialog> newDialog(int32_t dialogType) override;
+};
 
 // An IMpGuiHost that lives as long as the session; it is not freed by release.
 // Every call runs on the thread that plays the script.
@@ -36,29 +51,51 @@ public:
     // writes nothing.
     int32_t locateFile(const char* fileName, const char* fileType, gmpi::IString* returnFullPath) noexcept override;
 
-    // Prints the dialogs the module opened since the last call. Until a
-    // dialog line sets their answer (dialogAnswerGiven), dialogs are
-    // cancelled, with a note.
-    void reportDialogs();
     // Dialogs shown to complete later that have not completed.
     int waitingDialogs() const;
 
+    // Follows an event the module was given (answer: what it answered to a
+    // set): File Name and Reload as set. True when the event is a notify of
+    // Reload with a value other than at its last notify, which makes the
+    // module load the file on File Name.
+    bool follow(const ScriptEvent& event, int32_t answer);
+    // The file the module opens for a name on File Name or chosen in a
+    // dialog (UTF-8): a bare name (no / or \) as the host located it during
+    // the event, when it located one; the name as it is otherwise.
+    std::string fileToOpen(const std::string& name) const;
+
     std::map<std::pair<std::string, std::string>, std::string> locateAnswers;
-    ScriptedFileDialogHost dialogs;
+    // Each dialog is printed when it is shown; until a dialog line sets their
+    // answer (dialogAnswerGiven), dialogs are cancelled, with a note.
+    ShownDialogHost dialogs;
     bool dialogAnswerGiven = false;
     int32_t references = 1;  // the host's own reference
     // Set when a value or a request could not be printed for want of memory.
     bool outOfMemory = false;
-    // How often the module sent true on its pin named Saved (a bool), the
-    // pulse that confirms a save.
+    // What velmo-host follows of a file module, by its pins' names and
+    // types: how often the module sent true on Saved (a bool), the pulse
+    // that confirms a save, and sent anything on Text (a text); File Name (a
+    // text) as the module holds it, as last set or sent (UTF-8); the last
+    // file it asked the host to locate, with the answer (the caller clears
+    // it before an event).
     int savedPulses = 0;
+    int textSends = 0;
+    std::string fileName;
+    std::pair<std::string, std::string> lastLocated;
 
 private:
+    const PinDescription* pinNamed(const char* name, PinType type) const;
+
     const ModuleDescription& description;
     LineSink out;
     LineSink note;
-    size_t reportedDialogs = 0;
     const PinDescription* savedPin = nullptr;
+    const PinDescription* textPin = nullptr;
+    const PinDescription* fileNamePin = nullptr;
+    const PinDescription* reloadPin = nullptr;
+    // Reload (an int) as last set and as it was at its last notify.
+    int32_t reloadValue = 0;
+    int32_t reloadNotified = 0;
 };
 
 }  // namespace velmo_host

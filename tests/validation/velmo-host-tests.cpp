@@ -439,7 +439,7 @@ TEST(VelmoHostSessions, WarnWithoutChangingTheExitCode)
         // notify and raw on pins the description does not have.
         {toList, texts, "notify -1\nraw -2 00\n", false, 0,
          "2> velmo-host: <stdin>:1: warning: notify on pin -1, which Velmo-Texts to List does not describe\n"
-         "2> velmo-host: <stdin>:2: warning: set on pin -2, which Velmo-Texts to List does not describe\n"},
+         "2> velmo-host: <stdin>:2: warning: raw on pin -2, which Velmo-Texts to List does not describe\n"},
         {file, textFile, "notify 7\n", false, 0,
          "2> velmo-host: <stdin>:1: warning: notify on pin 7, which Velmo-Text File does not describe\n"},
         // set on a pin that only sends.
@@ -482,14 +482,14 @@ TEST(VelmoHostSessions, DialogsWithoutAnAnswerAreCancelledAndWaitingOnesNamed)
 {
     const Session sessions[] = {
         {file, textFile, "set 3 true\nnotify 3\nset 3 false\nnotify 3\n", false, 0,
-         "1> dialog 1 open: file \"\", folder \"\", types \"*\"=\"\"\n"
+         "1> dialog 1 open: file \"\", folder \"\", types \"*\" (all files)\n"
          "2> velmo-host: note: no dialog line came before dialog 1: it is cancelled\n"},
         {file, textFile, "dialog cancel later\nset 3 true\nnotify 3\nset 3 false\nnotify 3\n", false, 0,
-         "1> dialog 1 open: file \"\", folder \"\", types \"*\"=\"\" (completes later)\n"
+         "1> dialog 1 open: file \"\", folder \"\", types \"*\" (all files) (completes later)\n"
          "2> velmo-host: warning: 1 file dialog(s) still waiting to complete at the end of the script (a complete "
          "line answers them)\n"},
         {file, textFile, "dialog cancel later\nset 3 true\nnotify 3\nset 3 false\nnotify 3\ncomplete\n", false, 0,
-         "1> dialog 1 open: file \"\", folder \"\", types \"*\"=\"\" (completes later)\n"},
+         "1> dialog 1 open: file \"\", folder \"\", types \"*\" (all files) (completes later)\n"},
     };
     playSessions(std::begin(sessions), std::end(sessions));
 }
@@ -505,27 +505,99 @@ TEST(VelmoHostSessions, SavesTheModuleDidNotConfirmAreNamed)
     const std::string save = "set 2 \"txt\"\nnotify 2\nset 4 true\nnotify 4\nset 4 false\nnotify 4\n";
     const Session sessions[] = {
         {file, textFile, "dialog 'no-such-folder/notes.txt'\n" + save, false, 0,
-         "1> dialog 1 save: file \"\", folder \"\", types \"txt\"=\"\"\n"
+         "1> dialog 1 save: file \"\", folder \"\", types \"txt\"\n"
          "1> locate \"notes.txt\" \"txt\"\n"
          "1> pin 1 File Name: \"no-such-folder/notes.txt\"\n"
          "2> velmo-host: <stdin>:7: note: \"no-such-folder/notes.txt\" was not saved: the module reported no Saved\n"},
         {file, textFile, "dialog 'no-such-folder/notes.txt' later\n" + save + "complete\n", false, 0,
-         "1> dialog 1 save: file \"\", folder \"\", types \"txt\"=\"\" (completes later)\n"
+         "1> dialog 1 save: file \"\", folder \"\", types \"txt\" (completes later)\n"
          "1> locate \"notes.txt\" \"txt\"\n"
          "1> pin 1 File Name: \"no-such-folder/notes.txt\"\n"
          "2> velmo-host: <stdin>:8: note: \"no-such-folder/notes.txt\" was not saved: the module reported no Saved\n"},
         {file, textFile, "dialog 'velmo-host-saves/notes.txt' later\n" + save + "complete\n", false, 0,
-         "1> dialog 1 save: file \"\", folder \"\", types \"txt\"=\"\" (completes later)\n"
+         "1> dialog 1 save: file \"\", folder \"\", types \"txt\" (completes later)\n"
          "1> locate \"notes.txt\" \"txt\"\n"
          "1> pin 1 File Name: \"velmo-host-saves/notes.txt\"\n"
          "1> pin 5 Saved: true\n"
          "1> pin 5 Saved: false\n"},
         // A cancelled save dialog saves nothing and owes no pulse.
         {file, textFile, "dialog cancel\n" + save, false, 0,
-         "1> dialog 1 save: file \"\", folder \"\", types \"txt\"=\"\"\n"},
+         "1> dialog 1 save: file \"\", folder \"\", types \"txt\"\n"},
     };
     playSessions(std::begin(sessions), std::end(sessions));
     EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
+    std::filesystem::remove_all(folder);
+}
+
+// A dialog is printed as it is shown, with the file name and folder the
+// module gave it: a bare name on File Name opens the dialog in the folder the
+// host locates it in, so the locate line comes first.
+TEST(VelmoHostSessions, DialogsPrintWhatTheModuleGaveThemWhenShown)
+{
+    const std::filesystem::path folder = "velmo-host-dialogs";  // in the working folder
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "notes.txt", std::ios::binary) << "n";
+    const std::string load = "set 3 true\nnotify 3\nset 3 false\nnotify 3\n";
+    const Session sessions[] = {
+        {file, textFile,
+         "set 2 \"txt\"\nnotify 2\nlocate 'notes.txt' 'txt' 'velmo-host-dialogs/notes.txt'\n"
+         "dialog 'velmo-host-dialogs/notes.txt'\n" + load + load,
+         false, 0,
+         "1> dialog 1 open: file \"\", folder \"\", types \"txt\"\n"
+         "1> locate \"notes.txt\" \"txt\"\n"
+         "1> pin 1 File Name: \"notes.txt\"\n"
+         "1> locate \"notes.txt\" \"txt\"\n"
+         "1> pin 0 Text: \"n\"\n"
+         "1> locate \"notes.txt\" \"txt\"\n"
+         "1> dialog 2 open: file \"notes.txt\", folder \"velmo-host-dialogs\", types \"txt\"\n"
+         "1> locate \"notes.txt\" \"txt\"\n"
+         "1> locate \"notes.txt\" \"txt\"\n"},
+        // Types as File Extension lists them.
+        {file, textFile, "set 2 \"txt, csv\"\nnotify 2\ndialog cancel\n" + load, false, 0,
+         "1> dialog 1 open: file \"\", folder \"\", types \"txt\", \"csv\"\n"},
+    };
+    playSessions(std::begin(sessions), std::end(sessions));
+    std::filesystem::remove_all(folder);
+}
+
+// A load (an open dialog's file, or File Name's when Reload changes) that
+// sent no Text and whose file cannot be opened is named on standard error
+// with the reason; a load that found its file says nothing, even when the
+// text was the same and nothing was sent.
+TEST(VelmoHostSessions, LoadsOfFilesThatCannotBeOpenedAreNamed)
+{
+    const std::filesystem::path folder = "velmo-host-loads";  // in the working folder
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "there.txt", std::ios::binary) << "x";
+    const std::string missing = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    const std::string load = "set 3 true\nnotify 3\nset 3 false\nnotify 3\n";
+    const Session sessions[] = {
+        {file, textFile, "dialog 'velmo-host-loads/missing.txt'\n" + load, false, 0,
+         "1> dialog 1 open: file \"\", folder \"\", types \"*\" (all files)\n"
+         "1> pin 1 File Name: \"velmo-host-loads/missing.txt\"\n"
+         "2> velmo-host: <stdin>:5: note: \"velmo-host-loads/missing.txt\" was not loaded: " + missing + "\n"},
+        {file, textFile, "dialog 'velmo-host-loads/missing.txt' later\n" + load + "complete\n", false, 0,
+         "1> dialog 1 open: file \"\", folder \"\", types \"*\" (all files) (completes later)\n"
+         "1> pin 1 File Name: \"velmo-host-loads/missing.txt\"\n"
+         "2> velmo-host: <stdin>:6: note: \"velmo-host-loads/missing.txt\" was not loaded: " + missing + "\n"},
+        // Reload loads on a notify with a value other than the last one.
+        {file, textFile, "set 1 './velmo-host-loads'\nset 6 1\nnotify 6\nnotify 6\nset 6 2\nnotify 6\n", false, 0,
+         "2> velmo-host: <stdin>:3: note: \"./velmo-host-loads\" was not loaded: it is a folder\n"
+         "2> velmo-host: <stdin>:6: note: \"./velmo-host-loads\" was not loaded: it is a folder\n"},
+        {file, textFile, "set 6 1\nnotify 6\n", false, 0,
+         "2> velmo-host: <stdin>:2: note: \"\" was not loaded: no file is named\n"},
+        // A bare name is the file the host locates.
+        {file, textFile, "locate 'gone.txt' '' 'velmo-host-loads/gone.txt'\nset 1 'gone.txt'\nset 6 1\nnotify 6\n",
+         false, 0,
+         "1> locate \"gone.txt\" \"\"\n"
+         "2> velmo-host: <stdin>:4: note: \"velmo-host-loads/gone.txt\" was not loaded: " + missing + "\n"},
+        // Loaded, then loaded again with the same text: nothing to say.
+        {file, textFile, "set 1 'velmo-host-loads/there.txt'\nset 6 1\nnotify 6\nset 6 2\nnotify 6\n", false, 0,
+         "1> pin 0 Text: \"x\"\n"},
+    };
+    playSessions(std::begin(sessions), std::end(sessions));
     std::filesystem::remove_all(folder);
 }
 
@@ -561,15 +633,18 @@ TEST(VelmoHostSessions, ScriptsPastTheLimitStop)
     std::filesystem::remove(script);
 }
 
-// /? asks for the help, as --help does.
-TEST(VelmoHostSessions, SlashQuestionMarkPrintsTheHelp)
+// Every way of asking for the help prints what --help prints.
+TEST(VelmoHostSessions, HelpSwitchesPrintTheHelp)
 {
     TranscriptConsole help("", false);
-    TranscriptConsole slash("", false);
     EXPECT_EQ(runCommand({"--help"}, help), exitOk);
-    EXPECT_EQ(runCommand({"/?"}, slash), exitOk);
-    EXPECT_EQ(slash.transcript, help.transcript);
-    EXPECT_NE(slash.transcript.find("1> Usage:"), std::string::npos);
+    EXPECT_NE(help.transcript.find("1> Usage:"), std::string::npos);
+    for (const char* option : {"-h", "-?", "/?", "/h", "/help"})
+    {
+        TranscriptConsole console("", false);
+        EXPECT_EQ(runCommand({option}, console), exitOk) << option;
+        EXPECT_EQ(console.transcript, help.transcript) << option;
+    }
 }
 
 TEST(VelmoHostSessions, UnreadableLibrariesAndScriptsGiveTheSystemsReason)

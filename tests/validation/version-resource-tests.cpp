@@ -1,5 +1,6 @@
-// Each DLL carries the standard version resource with the project's version,
-// as Windows and hosts read it.
+// Each DLL, and velmo-host.exe, carries the standard version resource with
+// the project's version and the LICENSE's copyright line, as Windows and hosts
+// read it.
 #include "tests/validation/validated-library.h"
 #include "velmo-version.h"
 
@@ -68,16 +69,29 @@ TEST_P(VersionResource, CarriesTheProjectVersionAndNames)
     EXPECT_EQ(fixed->dwFileVersionMS, (major << 16) | minor);
     EXPECT_EQ(fixed->dwFileVersionLS, patch << 16);
     EXPECT_EQ(fixed->dwProductVersionMS, (major << 16) | minor);
-    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+    const bool executable = GetParam().ends_with(".exe");
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(executable ? VFT_APP : VFT_DLL));
 
     EXPECT_EQ(stringValue(block, L"FileVersion"), widen(VELMO_VERSION_STRING));
     EXPECT_EQ(stringValue(block, L"ProductVersion"), widen(VELMO_VERSION_STRING));
     EXPECT_EQ(stringValue(block, L"OriginalFilename"), widen(GetParam()));
-    EXPECT_EQ(stringValue(block, L"FileDescription"), widen(modulesNamed(GetParam())))
-        << "the description names the library and the modules it registers";
+    EXPECT_EQ(stringValue(block, L"LegalCopyright"), widen(VELMO_COPYRIGHT));
+    const std::wstring description = stringValue(block, L"FileDescription");
+    if (executable)
+        EXPECT_EQ(description, L"velmo-host, the Velmo command-line host");
+    else
+        EXPECT_EQ(description, widen(modulesNamed(GetParam())))
+            << "the description names the library and the modules it registers";
 }
 
-INSTANTIATE_TEST_SUITE_P(BuiltLibraries, VersionResource, ::testing::ValuesIn(builtLibraries()),
+std::vector<std::string> builtFiles()
+{
+    std::vector<std::string> files = builtLibraries();
+    files.push_back("velmo-host.exe");
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltFiles, VersionResource, ::testing::ValuesIn(builtFiles()),
                          [](const auto& info) { return libraryTestName(info.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VersionResource);
 
