@@ -8,6 +8,7 @@
 #include "tests/lists/comma-locale.h"
 #include "tests/validation/list-host-view.h"
 #include "tests/validation/random-run.h"
+#include "tests/validation/validated-library.h"
 
 #include <gtest/gtest.h>
 
@@ -305,13 +306,8 @@ TEST_P(ListRandomEvents, TenThousandEventsKeepTheListAndTheItemsInStep)
               << " late sends seen\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(VelmoToList, ListRandomEvents, ::testing::ValuesIn(listModules), [](const auto& info) {
-    std::string name = info.param.id;
-    for (char& c : name)
-        if (c == '-' || c == ' ')
-            c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(VelmoToList, ListRandomEvents, ::testing::ValuesIn(listModules),
+                         [](const auto& info) { return moduleTestName(info.param.id); });
 
 }  // namespace
 }  // namespace velmo_validation

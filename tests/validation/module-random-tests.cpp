@@ -169,11 +169,7 @@ TEST_P(EveryModuleRandomEvents, TenThousandEventsKeepTheInvariantsOfEveryModule)
 
 INSTANTIATE_TEST_SUITE_P(RegisteredModules, EveryModuleRandomEvents, ::testing::ValuesIn(registeredModules()),
                          [](const auto& info) {
-                             std::string name = libraryTestName(info.param.fileName) + "_" + info.param.id;
-                             for (char& c : name)
-                                 if (c == '-' || c == ' ')
-                                     c = '_';
-                             return name;
+                             return libraryTestName(info.param.fileName) + "_" + moduleTestName(info.param.id);
                          });
 
 }  // namespace

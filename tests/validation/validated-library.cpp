@@ -45,6 +45,15 @@ std::string libraryTestName(const std::string& fileName)
     return name;
 }
 
+std::string moduleTestName(const std::string& id)
+{
+    std::string name = id;
+    for (char& c : name)
+        if (c == '-' || c == ' ')
+            c = '_';
+    return name;
+}
+
 std::string libraryPath(const std::string& fileName)
 {
     return velmo_host::executableFolder() + fileName;

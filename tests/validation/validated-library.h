@@ -34,6 +34,9 @@ std::string narrow(const char16_t* text);
 // A library's file name as a test name: "Velmo-File.sem" gives "Velmo_File".
 std::string libraryTestName(const std::string& fileName);
 
+// A module id as a test name: "Velmo-Texts to List" gives Velmo_Texts_to_List.
+std::string moduleTestName(const std::string& id);
+
 // Full path of a library beside the test executable.
 std::string libraryPath(const std::string& fileName);
 
