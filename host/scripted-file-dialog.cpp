@@ -80,6 +80,12 @@ bool ScriptedFileDialog::complete() noexcept
     return true;
 }
 
+void ScriptedFileDialog::close() noexcept
+{
+    if (gmpi_gui::ICompletionCallback* completion = std::exchange(pendingCompletion, nullptr))
+        letGoOfCompletion(*completion);
+}
+
 int32_t ScriptedFileDialog::getSelectedPath(gmpi::IString* returnPath) noexcept
 {
     if (returnPath != nullptr)
@@ -121,6 +127,12 @@ void ScriptedFileDialogHost::completeWaitingDialogs() noexcept
     const size_t known = created.size();
     for (size_t i = 0; i < known; ++i)
         created[i]->complete();
+}
+
+void ScriptedFileDialogHost::closeWaitingDialogs() noexcept
+{
+    for (const auto& dialog : created)
+        dialog->close();
 }
 
 }  // namespace velmo_host

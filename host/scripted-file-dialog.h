@@ -36,6 +36,9 @@ public:
     // Completes a dialog shown to complete later: calls onComplete once and
     // lets the callback go. False when there is nothing to complete.
     bool complete() noexcept;
+    // Closes a dialog still waiting, as a host does when it goes away: the
+    // reference showAsync took is released and onComplete is never called.
+    void close() noexcept;
 
     // What the module did with the dialog.
     const int32_t dialogType;
@@ -90,6 +93,8 @@ public:
     // Completes the dialogs created so far that wait to complete, oldest
     // first; a dialog a completion opens waits for the next call.
     void completeWaitingDialogs() noexcept;
+    // Closes every dialog still waiting without completing it (see close).
+    void closeWaitingDialogs() noexcept;
 
 protected:
     // A new dialog with the answer as set now. Throws std::bad_alloc.

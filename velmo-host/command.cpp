@@ -426,6 +426,9 @@ int Command::playScript(const std::string& path, const std::string& moduleId, co
                      " file dialog(s) still waiting to complete at the end of the script (a complete line answers them)"));
     const int32_t count = ui->release();
     ui = nullptr;
+    // A host closes the dialogs still open once the module has gone; the
+    // completion objects they hold stay valid until then.
+    streaming.dialogs.closeWaitingDialogs();
     if (streaming.outOfMemory)
     {
         error("out of memory: a value the module sent could not be printed");
