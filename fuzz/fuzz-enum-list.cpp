@@ -4,6 +4,7 @@
 // ascending by one, as many as counted; isEmpty agrees with the count, and
 // the leading items of a text are its first items.
 #include "fuzz/fuzz-checks.h"
+#include "tests/support/text-file-probes.h"
 #include "text-file/enum-list-iterator.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             text.push_back(static_cast<char16_t>(data[i]));
     }
 
-    velmo_text_file::EnumListIterator items(text);
+    velmo_test::ProbedEnumList items(text);
     const int32_t count = items.count();
     require(count >= 0);
     const bool isRange = text.rfind(u"range", 0) == 0;
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The start of the text that holds its first n items walks just those.
     const int32_t n = size > 0 ? 1 + data[size - 1] % 8 : 1;
-    velmo_text_file::EnumListIterator leading(velmo_text_file::EnumListIterator::leadingItems(text, n));
+    velmo_test::ProbedEnumList leading(velmo_text_file::EnumListIterator::leadingItems(text, n));
     require(leading.isEmpty() == items.isEmpty());
     int32_t walked = 0;
     for (items.first(), leading.first(); !items.atEnd() && walked < n; items.next(), leading.next(), ++walked)

@@ -5,6 +5,7 @@
 // loadTextFile on a file of those bytes (sometimes behind a full read block, so
 // that the cut falls inside them) gives the same text.
 #include "fuzz/fuzz-checks.h"
+#include "tests/support/text-file-probes.h"
 #include "tests/text-file/whole-text.h"
 #include "text-file/text-file-format.h"
 #include "text-file/text-file-io.h"
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             file << filler << bytes;
         }
         const std::u8string path = scratchFile().u8string();
-        const auto loaded = velmo_text_file::loadTextFile(std::string_view(reinterpret_cast<const char*>(path.data()), path.size()));
+        const auto loaded = velmo_test::loadTextFileUtf8(std::string_view(reinterpret_cast<const char*>(path.data()), path.size()));
         require(loaded.has_value());
         require(*loaded == std::u16string(filler.begin(), filler.end()) + text);
     }

@@ -44,10 +44,14 @@ public:
     void next();
     bool atEnd() const { return index == -1; }
 
-    // The current item.
+    // The text of the current item.
     const std::u16string& itemText() const { return text; }
-    int32_t itemId() const { return id; }
-    int32_t itemIndex() const { return index; }
+
+protected:
+    // The current item's index from 0 (-1 before the first and after the
+    // last) and its id; tests read them through a class of their own.
+    int32_t index = -1;
+    int32_t id = 0;
 
 private:
     void nextInList();
@@ -55,8 +59,6 @@ private:
 
     std::u16string source;  // list form only
     std::u16string text;
-    int32_t index = -1;
-    int32_t id = 0;
     bool isRange = false;
     bool rangeHasBounds = false;
     std::size_t position = 0;  // list form: where the next item starts

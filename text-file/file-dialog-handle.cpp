@@ -11,11 +11,8 @@
 namespace velmo_text_file
 {
 
-FileDialogHandle::FileDialogHandle()
-    : completion(new gmpi_gui::MpCompletionHandler([this](int32_t result) {
-          if (onComplete)
-              onComplete(result);
-      }))
+FileDialogHandle::FileDialogHandle(std::function<void(int32_t)> onComplete)
+    : completion(new gmpi_gui::MpCompletionHandler(std::move(onComplete)))
 {
 }
 
@@ -24,7 +21,6 @@ FileDialogHandle::~FileDialogHandle()
     // A host may still hold the completion: from now on it runs nothing of
     // this handle, whenever the host calls it.
     completion->dropFunction();
-    onComplete = nullptr;
     dialog.reset();
     completion->release();
 }
@@ -74,12 +70,11 @@ void FileDialogHandle::setInitialPath(std::string_view pathUtf8, const std::stri
     target->setInitialFolder(folderUtf8.c_str());
 }
 
-void FileDialogHandle::showAsync(std::function<void(int32_t)> function)
+void FileDialogHandle::showAsync()
 {
     gmpi_gui::IFileDialog* target = dialog.get();
     if (target == nullptr)
         return;
-    onComplete = std::move(function);
     target->showAsync(completion);
 }
 

@@ -26,8 +26,9 @@ public:
     static constexpr int32_t openDialog = 0;
     static constexpr int32_t saveDialog = 1;
 
-    // Creates the completion object. Throws std::bad_alloc.
-    FileDialogHandle();
+    // Creates the completion object, which runs onComplete with the result of
+    // each dialog this holder shows, until the holder goes. Throws std::bad_alloc.
+    explicit FileDialogHandle(std::function<void(int32_t)> onComplete);
     FileDialogHandle(const FileDialogHandle&) = delete;
     FileDialogHandle& operator=(const FileDialogHandle&) = delete;
     ~FileDialogHandle();
@@ -54,9 +55,8 @@ public:
     // Hands the held dialog the file-name part of pathUtf8 as its initial file
     // name, then folderUtf8 as its initial folder (the empty text for none).
     void setInitialPath(std::string_view pathUtf8, const std::string& folderUtf8);
-    // Shows the held dialog. From now on the completion runs function with
-    // the dialog's result; the function stays held until the next showAsync.
-    void showAsync(std::function<void(int32_t)> function);
+    // Shows the held dialog; its result reaches the function given at construction.
+    void showAsync();
 
     // The path the user chose (UTF-8), empty when the host wrote none.
     std::string selectedPath();
@@ -82,13 +82,12 @@ private:
     };
 
     DialogReference dialog;
-    // What the host calls, the same object for every dialog: it runs
-    // onComplete while that holds a function. Allocated on its own and
+    // What the host calls, the same object for every dialog: it runs the
+    // holder's function until the holder goes. Allocated on its own and
     // counted: the handle holds one reference from construction to
     // destruction, and a host may hold its own past onComplete, past later
     // dialogs and past the handle itself.
     gmpi_gui::MpCompletionHandler* const completion;
-    std::function<void(int32_t)> onComplete;
 };
 
 }  // namespace velmo_text_file

@@ -31,7 +31,7 @@ gmpi::IMpUnknown* createTextFileGui()
     return gmpi::createModule<TextFileGui>();
 }
 
-TextFileGui::TextFileGui()
+TextFileGui::TextFileGui() : fileDialog([this](int32_t result) { onFileDialogComplete(result); })
 {
     using namespace velmo_text_file;
     const gmpi::ModuleTable& table = textFileTable;
@@ -90,7 +90,7 @@ void TextFileGui::openFileDialog(bool forLoad, bool forSave)
         throw;
     }
     const ShowingDialog showing(insideShowAsync);
-    fileDialog.showAsync([this](int32_t result) { onFileDialogComplete(result); });
+    fileDialog.showAsync();
 }
 
 void TextFileGui::onFileDialogComplete(int32_t result)

@@ -27,7 +27,8 @@ private:
     void onLoadOrSave();
     void onReload();
 
-    // The dialog's completion; result 0 when a file was chosen.
+    // The dialog's completion, the one function the dialog holder runs; result
+    // 0 when a file was chosen.
     void onFileDialogComplete(int32_t result);
 
     void openFileDialog(bool forLoad, bool forSave);

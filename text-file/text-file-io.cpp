@@ -174,14 +174,6 @@ std::optional<std::u16string> loadTextFile(std::u16string_view path, std::size_t
     return std::nullopt;
 }
 
-std::optional<std::u16string> loadTextFile(std::string_view pathUtf8)
-{
-    const std::optional<std::u16string> path = gmpi::tryUtf8ToUtf16(pathUtf8);
-    if (!path)
-        return std::nullopt;
-    return loadTextFile(std::u16string_view(*path));
-}
-
 bool saveTextFile(std::u16string_view path, std::u16string_view text)
 {
     const std::unique_ptr<char[]> buffer(new char[blockBytes]);

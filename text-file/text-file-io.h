@@ -31,11 +31,6 @@ inline constexpr std::size_t maxLoadedUnits = maxTextPinUnits;
 // a known size (a device) is refused once its text passes maxUnits. May throw
 // std::bad_alloc.
 std::optional<std::u16string> loadTextFile(std::u16string_view path, std::size_t maxUnits = maxLoadedUnits);
-// The same with a UTF-8 path; a path that is not valid UTF-8 opens nothing.
-// Part of the file-loading interface, beside the wide form: the module's
-// design takes File Name in either form, and the fuzz target of file reading
-// drives loading through it.
-std::optional<std::u16string> loadTextFile(std::string_view pathUtf8);
 
 // Writes text into the file at path, replacing it whole (see
 // velmo_platform::FileReplacement); characters above U+00FF are written as

@@ -1,5 +1,6 @@
 // Cutting extension lists into items: list form and range form.
 #include "boundary/utf8.h"
+#include "tests/support/text-file-probes.h"
 #include "text-file/enum-list-iterator.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+using velmo_test::ProbedEnumList;
 using velmo_text_file::EnumListIterator;
 
 namespace
@@ -29,7 +31,7 @@ void PrintTo(const ListCase& c, std::ostream* out)
 }
 
 // The items of a walk, stopping after 100 so that a walk that never ends fails.
-Items walk(EnumListIterator& list)
+Items walk(ProbedEnumList& list)
 {
     Items items;
     int32_t index = 0;
@@ -47,7 +49,7 @@ class ListItems : public ::testing::TestWithParam<ListCase>
 
 TEST_P(ListItems, Walk)
 {
-    EnumListIterator list(GetParam().text);
+    ProbedEnumList list(GetParam().text);
     EXPECT_EQ(list.count(), GetParam().count);
     EXPECT_EQ(list.isEmpty(), GetParam().count == 0);
     EXPECT_EQ(walk(list), GetParam().items);
@@ -102,8 +104,8 @@ TEST(LeadingItems, WalkTheFirstItemsOfTheWholeText)
         for (const int32_t n : {1, 2, 3})
         {
             SCOPED_TRACE(::testing::Message() << "'" << gmpi::utf16ToUtf8(text) << "', n " << n);
-            EnumListIterator whole(text);
-            EnumListIterator leading(EnumListIterator::leadingItems(text, n));
+            ProbedEnumList whole(text);
+            ProbedEnumList leading(EnumListIterator::leadingItems(text, n));
             Items expected = walk(whole);
             if (text.rfind(u"range", 0) != 0 && expected.size() > static_cast<size_t>(n))
                 expected.resize(static_cast<size_t>(n));

@@ -22,9 +22,9 @@ TEST(FileDialogHandle, DestructionRunsNoFunctionWhenTheDialogCompletesOnRelease)
     host.dialogs.completesWhenReleased = true;
     int calls = 0;
     {
-        velmo_text_file::FileDialogHandle handle;
+        velmo_text_file::FileDialogHandle handle([&calls](int32_t) { ++calls; });
         ASSERT_TRUE(handle.create(&host, velmo_text_file::FileDialogHandle::openDialog));
-        handle.showAsync([&calls](int32_t) { ++calls; });
+        handle.showAsync();
         ASSERT_FALSE(host.dialogs.last()->completed);
     }
     const velmo_host::TestFileDialog& dialog = *host.dialogs.last();
@@ -72,7 +72,7 @@ TEST(FileDialogHandle, HandsADialogAtMostTheBoundOfExtensions)
         SCOPED_TRACE(c.name);
         velmo_host::TestGuiHost host;
         host.dialogs.result = 1;
-        FileDialogHandle handle;
+        FileDialogHandle handle([](int32_t) {});
         ASSERT_TRUE(handle.create(&host, FileDialogHandle::openDialog));
         handle.setExtensions(c.text);
         const auto& extensions = host.dialogs.last()->extensions;

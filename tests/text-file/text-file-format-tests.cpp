@@ -1,5 +1,6 @@
 // The file format and loading / saving, checked against the bytes on disk.
 #include "boundary/utf8.h"
+#include "tests/support/text-file-probes.h"
 #include "tests/text-file/temp-folder.h"
 #include "tests/text-file/whole-text.h"
 #include "text-file/text-file-format.h"
@@ -177,7 +178,7 @@ TEST_F(TextFiles, WhatCannotBeOpenedIsReportedNotThrown)
     EXPECT_EQ(loadTextFile(utf16Of(missing)), std::nullopt);
     EXPECT_EQ(loadTextFile(utf16Of(folder.path())), std::nullopt);
     EXPECT_EQ(loadTextFile(std::u16string_view(u"")), std::nullopt);
-    EXPECT_EQ(loadTextFile(std::string_view("\xC3(")), std::nullopt);
+    EXPECT_EQ(velmo_test::loadTextFileUtf8(std::string_view("\xC3(")), std::nullopt);
 
     // A name cut by U+0000 must not open the file named by its first part.
     writeBytes(folder / "cut", "x");
@@ -223,9 +224,9 @@ TEST_F(TextFiles, UnicodeFileNames)
     EXPECT_EQ(entries, 1);
 
     EXPECT_EQ(loadTextFile(widePath), u"caf\u00E9");
-    EXPECT_EQ(loadTextFile(std::string_view(utf8Of(file))), u"caf\u00E9");
+    EXPECT_EQ(velmo_test::loadTextFileUtf8(std::string_view(utf8Of(file))), u"caf\u00E9");
     // One three-byte sequence per surrogate, as text pins write it.
-    EXPECT_EQ(loadTextFile(std::string_view(gmpi::utf16ToUtf8(widePath))), u"caf\u00E9");
+    EXPECT_EQ(velmo_test::loadTextFileUtf8(std::string_view(gmpi::utf16ToUtf8(widePath))), u"caf\u00E9");
 }
 
 }  // namespace
