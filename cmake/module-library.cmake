@@ -23,6 +23,12 @@ function(velmo_module_library)
     endif()
     velmo_version_resource(${ARG_NAME} FILE_NAME "${ARG_OUTPUT}.sem" DESCRIPTION "${ARG_DESCRIPTION}")
   endif()
+  # The linker's map of what went into the library, beside its build files:
+  # the test shipped-libraries-have-no-seam reads it (the Release DLLs keep no
+  # symbols to look at).
+  set(link_map "${CMAKE_CURRENT_BINARY_DIR}/${ARG_OUTPUT}.link-map")
+  target_link_options(${ARG_NAME} PRIVATE "-Wl,-Map=${link_map}")
+  set_target_properties(${ARG_NAME} PROPERTIES VELMO_LINK_MAP "${link_map}")
   if(WIN32)
     # Static C and C++ runtimes: the DLL imports only Windows system DLLs.
     # Release DLLs are stripped of symbols (about a third of the size).

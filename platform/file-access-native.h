@@ -1,13 +1,14 @@
 // The system calls under platform/file-access.h, one implementation per
 // platform (platform/file-access-windows.cpp, platform/file-access-posix.cpp).
-// platform/file-access.cpp calls them in the order both platforms share and
-// arms the test seam around them; nothing here knows of the seam. Names are
-// native::Name, null-terminated. For the implementation of file-access.h only.
+// platform/file-access.cpp calls them in the order both platforms share (and,
+// in the layer's test-only build, cuts its fault seam in around them); nothing
+// here knows of the seam. Names are native::Name, null-terminated. For the
+// implementation of file-access.h only.
 // Functions marked noexcept report failure by their result; the others may
 // throw std::bad_alloc and nothing else.
 #pragma once
 
-#include "platform/file-access.h"
+#include "platform/file-types.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,8 @@
 // Files through the wide Windows file API; names in UTF-16.
 #include "file-access-native.h"  // private to this folder
 
+#include "platform/file-access.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif

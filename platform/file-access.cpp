@@ -1,9 +1,11 @@
 // What reading and replacing files does on every platform: the order of the
-// steps, the new file's name, writing in place, the leftovers of earlier saves
-// and the test seam. The system calls are in platform/file-access-native.h.
+// steps, the new file's name, writing in place, the leftovers of earlier saves,
+// and where the test-only build's seam cuts in. The system calls are in
+// platform/file-access-native.h.
 #include "platform/file-access.h"
 
 #include "file-access-native.h"  // private to this folder
+#include "file-access-seam.h"    // defined in the test-only build alone
 
 #include <algorithm>
 #include <array>
@@ -18,35 +20,16 @@ namespace velmo_platform
 {
 namespace
 {
-// The test seam: for each step, the upcoming operations that fail (bit 0: the
-// next one), and the record of the steps taken.
-std::array<std::uint32_t, static_cast<std::size_t>(FileStep::byHandle) + 1> armedFaults{};
-std::array<FileStep, 64> takenSteps{};
-std::size_t takenCount = 0;
-
-// True when a test armed a failure of this operation of step.
-bool faultAt(FileStep step) noexcept
-{
-    std::uint32_t& armed = armedFaults[static_cast<std::size_t>(step)];
-    const bool fails = (armed & 1u) != 0;
-    armed >>= 1;
-    return fails;
-}
-
-void record(FileStep step) noexcept
-{
-    if (takenCount > 0 && takenSteps[takenCount - 1] == step)
-        return;
-    if (takenCount < takenSteps.size())
-        takenSteps[takenCount++] = step;
-}
-
-// A step about to be taken: recorded, and true when the seam fails it.
-bool failsAt(FileStep step) noexcept
-{
-    record(step);
-    return faultAt(step);
-}
+// The test-only build of this layer (VELMO_FILE_SEAM) records its steps and
+// fails those a test armed, through platform/file-access-seam.h. In the
+// shipped build seamBuilt is false: each `seamBuilt && ...` is a constant
+// false and each `if constexpr (seamBuilt)` is discarded, so that it holds no
+// seam, not even a call.
+#if defined(VELMO_FILE_SEAM)
+constexpr bool seamBuilt = true;
+#else
+constexpr bool seamBuilt = false;
+#endif
 
 // The platform's name for path. False for the empty path and one holding
 // U+0000, or when memory runs out.
@@ -63,12 +46,6 @@ bool toNativeName(std::u16string_view path, native::Name& name) noexcept
     {
         return false;
     }
-}
-
-void closeHandle(native::Handle& handle) noexcept
-{
-    if (handle != native::noHandle)
-        native::close(std::exchange(handle, native::noHandle));
 }
 
 // The waits, in milliseconds, before each try of a rename or a removal that
@@ -94,7 +71,8 @@ void removeFile(native::Name& name, native::Handle handle = native::noHandle) no
             native::close(handle);
         return;
     }
-    record(FileStep::remove);
+    if constexpr (seamBuilt)
+        file_seam::record(FileStep::remove);
     native::Removed removed =
         handle != native::noHandle ? native::closeAndRemove(handle, name) : native::Removed::busy;
     for (std::size_t attempt = 0; removed == native::Removed::busy && attempt < retryWaits.size(); ++attempt)
@@ -306,18 +284,18 @@ enum class Replaced
 Replaced renameWithRetries(native::Handle& handle, const native::Name& temporary, const native::Name& target,
                            bool targetExisted) noexcept
 {
-    if (failsAt(FileStep::replace))
+    if (seamBuilt && file_seam::failsAt(FileStep::replace))
         return Replaced::no;
-    if (faultAt(FileStep::held))
+    if (seamBuilt && file_seam::faultAt(FileStep::held))
         return targetExisted ? Replaced::held : Replaced::no;
     bool byHandle = true;
     for (std::size_t attempt = 0; attempt < retryWaits.size(); ++attempt)
     {
         waitBeforeTry(attempt);
         native::Renamed renamed = native::Renamed::no;
-        if (faultAt(FileStep::busy))
+        if (seamBuilt && file_seam::faultAt(FileStep::busy))
             renamed = native::Renamed::busy;
-        else if (byHandle && faultAt(FileStep::byHandle))
+        else if (byHandle && seamBuilt && file_seam::faultAt(FileStep::byHandle))
             renamed = native::Renamed::unsupported;
         else
             renamed = native::renameOver(handle, temporary, target, byHandle);
@@ -340,26 +318,6 @@ Replaced renameWithRetries(native::Handle& handle, const native::Name& temporary
     return targetExisted ? Replaced::held : Replaced::no;
 }
 }  // namespace
-
-void failNextFileStep(FileStep step) noexcept
-{
-    failFileStep(step, 1);
-}
-
-void failFileStep(FileStep step, std::uint32_t operations) noexcept
-{
-    if (step == FileStep::none)
-        armedFaults.fill(0);
-    else
-        armedFaults[static_cast<std::size_t>(step)] |= operations;
-}
-
-std::vector<FileStep> takeFileSteps()
-{
-    std::vector<FileStep> steps(takenSteps.begin(), takenSteps.begin() + static_cast<std::ptrdiff_t>(takenCount));
-    takenCount = 0;
-    return steps;
-}
 
 namespace
 {
@@ -451,6 +409,11 @@ std::u16string extendedLengthPath(std::u16string_view fullPath)
     return result;
 }
 
+void native::Closer::operator()(Handle handle) const noexcept
+{
+    native::close(handle);
+}
+
 // ReadableFile
 
 ReadableFile ReadableFile::open(std::u16string_view path) noexcept
@@ -459,38 +422,16 @@ ReadableFile ReadableFile::open(std::u16string_view path) noexcept
     native::Name name;
     if (!toNativeName(path, name))
         return file;
-    file.handle = native::openForReading(name, file.knownSize, file.guard);
+    file.file.reset(native::openForReading(name, file.knownSize, file.guard));
     return file;
-}
-
-ReadableFile::ReadableFile(ReadableFile&& other) noexcept
-    : handle(std::exchange(other.handle, native::noHandle)), knownSize(other.knownSize), guard(other.guard)
-{
-}
-
-ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept
-{
-    if (this != &other)
-    {
-        closeHandle(handle);
-        handle = std::exchange(other.handle, native::noHandle);
-        knownSize = other.knownSize;
-        guard = other.guard;
-    }
-    return *this;
-}
-
-ReadableFile::~ReadableFile()
-{
-    closeHandle(handle);
 }
 
 bool ReadableFile::stamp(FileStamp& now) const noexcept
 {
-    if (!isOpen() || !knownSize || !native::stampOf(handle, now))
+    if (!isOpen() || !knownSize || !native::stampOf(file.get(), now))
         return false;
     // As another program writing the file between two looks would.
-    if (faultAt(FileStep::change))
+    if (seamBuilt && file_seam::faultAt(FileStep::change))
         ++now.modified;
     return true;
 }
@@ -512,16 +453,16 @@ bool ReadableFile::mayBeChanging(const FileStamp& now) const noexcept
 
 std::ptrdiff_t ReadableFile::read(char* buffer, std::size_t size) noexcept
 {
-    if (!isOpen() || faultAt(FileStep::read))
+    if (!isOpen() || (seamBuilt && file_seam::faultAt(FileStep::read)))
         return -1;
     if (size == 0)
         return 0;
-    return native::readSome(handle, buffer, size);
+    return native::readSome(file.get(), buffer, size);
 }
 
 bool ReadableFile::rewind() noexcept
 {
-    return isOpen() && knownSize && native::seekTo(handle, 0);
+    return isOpen() && knownSize && native::seekTo(file.get(), 0);
 }
 
 // FileReplacement
@@ -541,15 +482,15 @@ FileReplacement FileReplacement::begin(std::u16string_view path) noexcept
         case native::TargetIs::notReplaceable:
             return replacement;
         case native::TargetIs::keptInPlace:
-            replacement.handle = native::openInPlace(target, native::InPlace::update);
+            replacement.handle.reset(native::openInPlace(target, native::InPlace::update));
             replacement.way = Way::inPlace;
             return replacement;
         case native::TargetIs::danglingLink:
-            replacement.handle = native::openInPlace(target, native::InPlace::create);
+            replacement.handle.reset(native::openInPlace(target, native::InPlace::create));
             replacement.way = Way::asItIs;
             return replacement;
         case native::TargetIs::writtenAsItIs:
-            replacement.handle = native::openInPlace(target, native::InPlace::asItIs);
+            replacement.handle.reset(native::openInPlace(target, native::InPlace::asItIs));
             replacement.way = Way::asItIs;
             return replacement;
         case native::TargetIs::missing:
@@ -565,9 +506,9 @@ FileReplacement FileReplacement::begin(std::u16string_view path) noexcept
         for (int attempt = 0; attempt < 8 && handle == native::noHandle; ++attempt)
         {
             temporary = temporaryNameBeside(target);
-            if (failsAt(FileStep::create))
+            if (seamBuilt && file_seam::failsAt(FileStep::create))
                 created = native::Created::failed;
-            else if (faultAt(FileStep::refuse))
+            else if (seamBuilt && file_seam::faultAt(FileStep::refuse))
                 created = native::Created::refused;
             else
                 created = native::createNew(temporary, exists ? &replacement.targetFacts : nullptr, handle);
@@ -580,12 +521,12 @@ FileReplacement FileReplacement::begin(std::u16string_view path) noexcept
             // the new content waits in memory for commit().
             if (exists && created == native::Created::refused)
             {
-                replacement.handle = native::openInPlace(target, native::InPlace::update);
+                replacement.handle.reset(native::openInPlace(target, native::InPlace::update));
                 replacement.way = Way::inPlace;
             }
             return replacement;
         }
-        replacement.handle = handle;
+        replacement.handle.reset(handle);
         replacement.target = std::move(target);
         replacement.temporary = std::move(temporary);
         replacement.targetExisted = exists;
@@ -599,7 +540,7 @@ FileReplacement FileReplacement::begin(std::u16string_view path) noexcept
 }
 
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
-    : handle(std::exchange(other.handle, native::noHandle)),
+    : handle(std::move(other.handle)),
       way(other.way),
       failed(other.failed),
       target(std::move(other.target)),
@@ -616,7 +557,7 @@ FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept
     if (this != &other)
     {
         abandon();
-        handle = std::exchange(other.handle, native::noHandle);
+        handle = std::move(other.handle);
         way = other.way;
         failed = other.failed;
         target = std::move(other.target);
@@ -637,7 +578,7 @@ FileReplacement::~FileReplacement()
 void FileReplacement::abandon() noexcept
 {
     // Where there is a new file, handle is its own.
-    removeFile(temporary, std::exchange(handle, native::noHandle));
+    removeFile(temporary, handle.release());
     content = std::string();
     failed = true;
 }
@@ -659,15 +600,15 @@ bool FileReplacement::write(const char* data, std::size_t size) noexcept
             return false;
         }
     }
-    if (failsAt(FileStep::write))
+    if (seamBuilt && file_seam::failsAt(FileStep::write))
     {
         // As a disk that fills up part-way: some bytes land, then the write fails.
         if (size > 1)
-            native::writeSome(handle, data, size / 2);
+            native::writeSome(handle.get(), data, size / 2);
         abandon();
         return false;
     }
-    if (!writeAll(handle, data, size))
+    if (!writeAll(handle.get(), data, size))
     {
         abandon();
         return false;
@@ -679,7 +620,7 @@ FileReplacement::InPlace FileReplacement::writeInPlace(native::Handle file, std:
 {
     // The old content, to put back when a later step fails.
     std::string old;
-    if (failsAt(FileStep::keep) || !readWhole(file, old))
+    if ((seamBuilt && file_seam::failsAt(FileStep::keep)) || !readWhole(file, old))
         return InPlace::unchanged;
 
     const auto putBack = [&]() noexcept {
@@ -688,7 +629,7 @@ FileReplacement::InPlace FileReplacement::writeInPlace(native::Handle file, std:
             // The old length first: cutting needs no room on a full disk, and
             // a writing that fails after it leaves no tail of the new content.
             const bool cut = native::truncate(file, old.size());
-            if (failsAt(FileStep::restore))
+            if (seamBuilt && file_seam::failsAt(FileStep::restore))
                 continue;
             if (cut && native::seekTo(file, 0) && writeAll(file, old.data(), old.size())
                 && native::truncate(file, old.size()) && native::flush(file, false))
@@ -698,10 +639,10 @@ FileReplacement::InPlace FileReplacement::writeInPlace(native::Handle file, std:
     };
 
     // Room for the new content before any byte changes.
-    if (failsAt(FileStep::reserve) || !native::reserve(file, newContent.size()))
+    if ((seamBuilt && file_seam::failsAt(FileStep::reserve)) || !native::reserve(file, newContent.size()))
         return putBack();
     bool written = false;
-    if (failsAt(FileStep::write))
+    if (seamBuilt && file_seam::failsAt(FileStep::write))
     {
         // Part of the bytes land, as on a device that fails part-way.
         if (native::seekTo(file, 0) && newContent.size() > 1)
@@ -711,8 +652,9 @@ FileReplacement::InPlace FileReplacement::writeInPlace(native::Handle file, std:
     {
         written = native::seekTo(file, 0) && writeAll(file, newContent.data(), newContent.size());
     }
-    written = written && !failsAt(FileStep::truncate) && native::truncate(file, newContent.size());
-    written = written && !failsAt(FileStep::flush) && native::flush(file, false);
+    written = written && !(seamBuilt && file_seam::failsAt(FileStep::truncate))
+              && native::truncate(file, newContent.size());
+    written = written && !(seamBuilt && file_seam::failsAt(FileStep::flush)) && native::flush(file, false);
     return written ? InPlace::written : putBack();
 }
 
@@ -721,27 +663,26 @@ FileReplacement::InPlace FileReplacement::copyIntoHeldTarget() noexcept
     // The new content, read back through the new file's own handle (or by its
     // name, when a rename by name closed it).
     std::string newContent;
-    if (handle != native::noHandle)
+    if (handle.isOpen())
     {
-        if (!readWhole(handle, newContent))
+        if (!readWhole(handle.get(), newContent))
             return InPlace::unchanged;
     }
     else
     {
         bool knownSize = false;
         native::Guard guard = native::Guard::none;
-        native::Handle reading = native::openForReading(temporary, knownSize, guard);
-        const bool read = reading != native::noHandle && readWhole(reading, newContent);
-        closeHandle(reading);
-        if (!read)
+        const native::File reading(native::openForReading(temporary, knownSize, guard));
+        if (!reading.isOpen() || !readWhole(reading.get(), newContent))
             return InPlace::unchanged;
     }
-    native::Handle held = native::openInPlace(target, native::InPlace::update);
-    if (held == native::noHandle)
+    native::File held(native::openInPlace(target, native::InPlace::update));
+    if (!held.isOpen())
         return InPlace::unchanged;
-    const InPlace result = writeInPlace(held, newContent);
-    record(FileStep::close);
-    closeHandle(held);
+    const InPlace result = writeInPlace(held.get(), newContent);
+    if constexpr (seamBuilt)
+        file_seam::record(FileStep::close);
+    held.reset();
     return result;
 }
 
@@ -756,18 +697,20 @@ bool FileReplacement::commit() noexcept
     {
     case Way::asItIs:
     {
-        const bool flushed = !failsAt(FileStep::flush) && native::flush(handle, true);
-        record(FileStep::close);
-        const bool closed = native::close(std::exchange(handle, native::noHandle));
+        const bool flushed = !(seamBuilt && file_seam::failsAt(FileStep::flush)) && native::flush(handle.get(), true);
+        if constexpr (seamBuilt)
+            file_seam::record(FileStep::close);
+        const bool closed = native::close(handle.release());
         failed = true;
         return flushed && closed;
     }
     case Way::inPlace:
     {
-        const bool written = writeInPlace(handle, content) == InPlace::written;
+        const bool written = writeInPlace(handle.get(), content) == InPlace::written;
         // The bytes are on the device (or the old ones back): what the close
         // answers changes neither.
-        record(FileStep::close);
+        if constexpr (seamBuilt)
+            file_seam::record(FileStep::close);
         abandon();
         return written;
     }
@@ -775,7 +718,7 @@ bool FileReplacement::commit() noexcept
         break;
     }
 
-    if (failsAt(FileStep::flush) || !native::flush(handle, false))
+    if ((seamBuilt && file_seam::failsAt(FileStep::flush)) || !native::flush(handle.get(), false))
     {
         abandon();
         return false;
@@ -783,15 +726,20 @@ bool FileReplacement::commit() noexcept
     // Renamed while still open, so that nobody holds it in between; closed
     // after. Its bytes reached the device with the flush, so what the close
     // answers changes nothing.
-    native::prepareToReplace(handle, temporary, targetExisted, targetFacts);
+    native::prepareToReplace(handle.get(), temporary, targetExisted, targetFacts);
     bool done = false;
-    switch (renameWithRetries(handle, temporary, target, targetExisted))
+    // A rename by name closes the new file first (noHandle after).
+    native::Handle renaming = handle.release();
+    const Replaced replaced = renameWithRetries(renaming, temporary, target, targetExisted);
+    handle.reset(renaming);
+    switch (replaced)
     {
     case Replaced::yes:
         temporary.clear();
-        record(FileStep::close);
-        static_cast<void>(faultAt(FileStep::close));
-        closeHandle(handle);
+        if constexpr (seamBuilt)
+            file_seam::record(FileStep::close);
+        static_cast<void>(seamBuilt && file_seam::faultAt(FileStep::close));
+        handle.reset();
         done = true;
         break;
     case Replaced::held:
@@ -807,7 +755,7 @@ bool FileReplacement::commit() noexcept
             break;
         case InPlace::torn:
             // Its new file is the one whole copy of the new text: it stays.
-            closeHandle(handle);
+            handle.reset();
             temporary.clear();
             break;
         }

@@ -3,65 +3,22 @@
 // elsewhere they are converted to UTF-8 (a surrogate pair becoming one
 // four-byte sequence). Files are shared with other processes while open.
 // platform/file-access.cpp holds what both platforms share (the order of the
-// steps, the new file's name, writing in place, the leftovers, the test seam);
+// steps, the new file's name, writing in place, the leftovers);
 // platform/file-access-windows.cpp and platform/file-access-posix.cpp hold the
-// system calls, behind platform/file-access-native.h. Nothing here throws.
+// system calls, behind platform/file-access-native.h. The test-only build of
+// this layer adds a fault seam (platform/file-access-seam.h); the shipped one
+// has none. Nothing here throws.
 #pragma once
+
+#include "platform/file-types.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace velmo_platform
 {
-
-// The platform's own terms, for the implementation only.
-namespace native
-{
-// A Windows HANDLE or a file descriptor; noHandle when none is open.
-using Handle = std::intptr_t;
-inline constexpr Handle noHandle = -1;
-
-#if defined(_WIN32)
-// A name for the wide file API: UTF-16.
-using Name = std::u16string;
-// What the new file takes over from the file it replaces: its attributes and
-// its creation time (a FILETIME).
-struct TargetFacts
-{
-    std::uint32_t attributes = 0;
-    std::uint64_t creationTime = 0;
-};
-#else
-// A name for the file system: UTF-8.
-using Name = std::string;
-// What the new file takes over from the file it replaces: the permission bits
-// and, where the user may give them, the owner and group.
-struct TargetFacts
-{
-    std::uint32_t mode = 0;
-    std::uint32_t owner = 0;
-    std::uint32_t group = 0;
-};
-#endif
-// What keeps a file open for reading from changing meanwhile.
-enum class Guard
-{
-    none,            // nothing: others may write it
-    steady,          // nobody may write it while it is open
-    heldForWriting,  // another program holds it for writing
-};
-}  // namespace native
-
-// What tells that a file changed: its size and its last modification time.
-struct FileStamp
-{
-    std::uint64_t size = 0;
-    std::int64_t modified = 0;
-    bool operator==(const FileStamp&) const = default;
-};
 
 // One file open for reading; closed when destroyed.
 class ReadableFile
@@ -75,14 +32,7 @@ public:
     // be, so that nobody writes it while it is read.
     static ReadableFile open(std::u16string_view path) noexcept;
 
-    ReadableFile() = default;
-    ReadableFile(ReadableFile&& other) noexcept;
-    ReadableFile& operator=(ReadableFile&& other) noexcept;
-    ReadableFile(const ReadableFile&) = delete;
-    ReadableFile& operator=(const ReadableFile&) = delete;
-    ~ReadableFile();
-
-    bool isOpen() const { return handle != native::noHandle; }
+    bool isOpen() const { return file.isOpen(); }
     // True when the file has a size that tells how much a read will give (a
     // regular file); false for the null device.
     bool hasKnownSize() const { return knownSize; }
@@ -102,7 +52,7 @@ public:
     bool rewind() noexcept;
 
 private:
-    native::Handle handle = native::noHandle;
+    native::File file;
     bool knownSize = false;
     native::Guard guard = native::Guard::none;
 };
@@ -161,7 +111,7 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
     ~FileReplacement();
 
-    bool isOpen() const { return handle != native::noHandle; }
+    bool isOpen() const { return handle.isOpen(); }
     // Writes all size bytes. False when a write failed; the replacement is then
     // abandoned (nothing more is written, commit() fails).
     bool write(const char* data, std::size_t size) noexcept;
@@ -193,7 +143,7 @@ private:
     // A held target takes the new file's content in place.
     InPlace copyIntoHeldTarget() noexcept;
 
-    native::Handle handle = native::noHandle;
+    native::File handle;
     Way way = Way::newFile;
     bool failed = false;
     // The file whose place is taken (a link's target, resolved), and the new
@@ -206,58 +156,6 @@ private:
     // In place: the new content, kept until commit().
     std::string content;
 };
-
-// A seam for tests. failNextFileStep(step) makes the next operation of this
-// step fail once, as the system would fail it; failFileStep(step, operations)
-// makes the k-th next operation fail for each bit k - 1 set in operations
-// (0b10: the second, 0b101: the first and the third). Steps armed apart add
-// up; FileStep::none disarms all. One set of armed steps per process (per
-// module library on Windows, per linked copy elsewhere); not thread-safe;
-// tests only.
-//
-// Steps that can fail: "create" is the making of the new file, refused for a
-// reason other than access (nothing is written in place); "refuse" is the same
-// refused for access, as by a folder that takes no new file (the target is
-// then written in place); "write" lands part of its bytes first; "replace" is
-// the rename refused; "busy" is one try of the rename refused as for a file
-// another program holds for a moment (tried again after a wait); "held" is
-// the rename refused so through every retry, without the waits (the target is
-// then written in place from the new file); "byHandle" is the rename through
-// the new file's handle answered as unsupported (Windows: it is then renamed
-// by name); "close" fails the close that follows the rename;
-// "keep", "reserve", "truncate" and "restore" are the steps of writing in place
-// (reading the old content, reserving the new length, cutting to length,
-// putting the old bytes back); "read" is ReadableFile::read; "change" makes the
-// file look changed when its stamp is next taken.
-enum class FileStep
-{
-    none,
-    create,
-    refuse,
-    write,
-    flush,
-    close,
-    replace,
-    held,
-    keep,
-    reserve,
-    truncate,
-    restore,
-    remove,
-    read,
-    change,
-    busy,
-    byHandle,
-};
-void failNextFileStep(FileStep step) noexcept;
-void failFileStep(FileStep step, std::uint32_t operations) noexcept;
-
-// The steps the saves since the last call took, in order, each run of the same
-// step (many writes, retried renames) told once: create, write, flush, replace,
-// close for a new file; keep, reserve, write, truncate, flush, close for writing in place; a
-// restore where old bytes were put back; remove where a new file was removed.
-// At most 64 steps are kept.
-std::vector<FileStep> takeFileSteps();
 
 // What the last part of a path names for Windows 10, whatever the platform: a
 // device name (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, CONIN$,

@@ -3,6 +3,7 @@
 // the order of the steps, real failures of the system (a killed save, a file
 // size limit, pipes), the size limits, the leftovers of killed saves, and what
 // the user's file keeps (permission bits, owner, links, read-only).
+#include "platform/file-access-seam.h"
 #include "platform/file-access.h"
 #include "tests/text-file/temp-folder.h"
 #include "tests/text-file/whole-text.h"

@@ -6,6 +6,7 @@
 #include "boundary/interfaces/module.h"
 #include "boundary/query-interface.h"
 #include "host/gui-host-base.h"
+#include "platform/file-access-seam.h"
 #include "platform/file-access.h"
 #include "tests/support/failing-allocation.h"
 #include "tests/support/test-gui-host.h"
