@@ -7,24 +7,9 @@
 #include "text-file/text-file-table.h"
 
 #include <optional>
+#include <utility>
 
 using velmo_text_file::FileDialogHandle;
-
-namespace
-{
-// Sets a flag for as long as it lives.
-class ShowingDialog
-{
-public:
-    explicit ShowingDialog(bool& flag) : flag(flag) { flag = true; }
-    ~ShowingDialog() { flag = false; }
-    ShowingDialog(const ShowingDialog&) = delete;
-    ShowingDialog& operator=(const ShowingDialog&) = delete;
-
-private:
-    bool& flag;
-};
-}  // namespace
 
 gmpi::IMpUnknown* createTextFileGui()
 {
@@ -63,8 +48,6 @@ void TextFileGui::onLoadOrSave()
         // One dialog at a time: a release while one is open opens no other.
         if (!fileDialog.hasDialog())
             openFileDialog(previousLoad, previousSave);
-        if (previousSave && savedPending)
-            pulseSaved();
     }
     previousLoad = pinLoad.getValue();
     previousSave = pinSave.getValue();
@@ -77,19 +60,20 @@ void TextFileGui::openFileDialog(bool forLoad, bool forSave)
     // The completion acts on the buttons as they are now, whenever it comes.
     dialogLoads = forLoad;
     dialogSaves = forSave;
+    dialogAsked.reset();
     try
     {
         fileDialog.setExtensions(pinExtension.getValue());
         const std::string path = pinFileName.getValueUtf8();
-        fileDialog.setInitialPath(path, initialFolder(path));
+        fileDialog.setInitialPath(path, initialFolder(path, dialogAsked));
     }
     catch (...)
     {
         // Never shown, so never completed: let it go now.
         fileDialog.releaseDialog();
+        dialogAsked.reset();
         throw;
     }
-    const ShowingDialog showing(insideShowAsync);
     fileDialog.showAsync();
 }
 
@@ -98,54 +82,58 @@ void TextFileGui::onFileDialogComplete(int32_t result)
     // A repeated or stale completion finds no dialog and does nothing.
     if (!fileDialog.hasDialog())
         return;
+    // What opening the dialog asked the host is still its answer now.
+    Asked asked = std::exchange(dialogAsked, std::nullopt);
+    bool saved = false;
     try
     {
         if (result == gmpi::ResultOk)
-            useChosenFile(fileDialog.selectedPath());
+            saved = useChosenFile(fileDialog.selectedPath(), asked);
     }
     catch (...)
     {
         // Out of memory part-way: the dialog is released all the same.
     }
     fileDialog.releaseDialog();
-    // Inside showAsync the notification that opened the dialog pulses.
-    if (savedPending && !insideShowAsync)
+    // Saved pulses only for a file written whole and in place.
+    if (saved)
         pulseSaved();
 }
 
-void TextFileGui::useChosenFile(const std::string& chosenPath)
+bool TextFileGui::useChosenFile(const std::string& chosenPath, Asked& asked)
 {
     // Not UTF-8: pins and text stay as they are, and the host is asked nothing.
     std::optional<std::u16string> fileName = gmpi::tryUtf8ToUtf16(chosenPath);
     if (!fileName)
-        return;
+        return false;
     if (velmo_text_file::fileExtension(chosenPath) == extensionUtf8)
     {
         // A file the host finds by its bare name is kept as that name. The
         // name is the tail of the path after a separator, so UTF-8 as well.
         const std::string name = velmo_text_file::fileNamePart(chosenPath);
-        if (locate(name) == chosenPath)
+        if (locate(name, asked) == chosenPath)
             fileName = gmpi::tryUtf8ToUtf16(name);
     }
     pinFileName = fileName.value();
 
     if (dialogLoads)
-        loadNamedFile();
-    // Saved pulses only for a file written whole and in place.
-    if (dialogSaves && velmo_text_file::saveTextFile(pathToOpen(), text))
-        savedPending = true;
+        loadNamedFile(asked);
+    return dialogSaves && velmo_text_file::saveTextFile(pathToOpen(asked), text);
 }
 
 void TextFileGui::onReload()
 {
     if (pinReload.getValue() != previousReload)
-        loadNamedFile();
+    {
+        Asked asked;
+        loadNamedFile(asked);
+    }
     previousReload = pinReload.getValue();
 }
 
-void TextFileGui::loadNamedFile()
+void TextFileGui::loadNamedFile(Asked& asked)
 {
-    if (std::optional<std::u16string> loaded = velmo_text_file::loadTextFile(pathToOpen()))
+    if (std::optional<std::u16string> loaded = velmo_text_file::loadTextFile(pathToOpen(asked)))
     {
         // The pin first: when it refuses the value or memory runs out it keeps
         // its value and sends nothing, and text is left alone with it. The
@@ -159,38 +147,40 @@ void TextFileGui::pulseSaved()
 {
     pinSaved = true;
     pinSaved = false;
-    savedPending = false;
 }
 
-std::string TextFileGui::locate(const std::string& fileName)
+const std::string& TextFileGui::locate(const std::string& fileName, Asked& asked)
 {
-    gmpi::IMpGuiHost* host = getHost();
-    if (host == nullptr)
-        return {};
+    // Another name or another file type (the extension pin notified since)
+    // is another question, and the host is asked it.
+    if (asked && asked->name == fileName && asked->type == extensionUtf8)
+        return asked->path;
     gmpi_sdk::MpString fullPath;
-    host->locateFile(fileName.c_str(), extensionUtf8.c_str(), &fullPath);
-    return std::move(fullPath.text);
+    if (gmpi::IMpGuiHost* host = getHost())
+        host->locateFile(fileName.c_str(), extensionUtf8.c_str(), &fullPath);
+    asked = LocatedName{fileName, extensionUtf8, std::move(fullPath.text)};
+    return asked->path;
 }
 
-std::u16string TextFileGui::pathToOpen()
+std::u16string TextFileGui::pathToOpen(Asked& asked)
 {
     const std::u16string& fileName = pinFileName.getValue();
     if (!velmo_text_file::isBareFileName(fileName))
         return fileName;
     // A located path that is not UTF-8 is no path: the bare name as given.
-    std::optional<std::u16string> located = gmpi::tryUtf8ToUtf16(locate(pinFileName.getValueUtf8()));
+    std::optional<std::u16string> located = gmpi::tryUtf8ToUtf16(locate(pinFileName.getValueUtf8(), asked));
     if (located && !located->empty())
         return std::move(*located);
     return fileName;
 }
 
-std::string TextFileGui::initialFolder(const std::string& path)
+std::string TextFileGui::initialFolder(const std::string& path, Asked& asked)
 {
     if (!velmo_text_file::isBareFileName(pinFileName.getValue()))
         return velmo_text_file::folderPart(path);
     // A bare name is no folder: the folder of the path the host locates it
     // under, or none when that is empty, has no folder or is not UTF-8.
-    const std::string located = locate(path);
+    const std::string& located = locate(path, asked);
     if (located.find_first_of("/\\") == std::string::npos || !gmpi::tryUtf8ToUtf16(located))
         return {};
     return velmo_text_file::folderPart(located);

@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 using text_file_tests::readBytes;
@@ -266,6 +268,48 @@ TEST_P(DialogCompletion, ChosenPathThatIsNotUtf8ChangesNothing)
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
+using Requests = std::vector<std::pair<std::string, std::string>>;
+
+// One dialog, from opening to completion, asks the host where it finds a name
+// once: the dialog's folder, the shortening of the chosen path and the files
+// opened share the answer. Another name is another question.
+TEST_P(DialogCompletion, HostIsAskedEachNameOnceADialog)
+{
+    const auto file = folder / "a.txt";
+    writeBytes(file, "from a");
+    host.locateAnswers[{"a.txt", "txt"}] = utf8Of(file);
+    host.locateAnswers[{"old.txt", "txt"}] = utf8Of(folder / "old.txt");
+    setText(pinText, u"from a");
+    setText(pinExtension, u"txt");
+    choose(utf8Of(file));
+    struct Step
+    {
+        std::u16string fileName;  // on the file-name pin when the dialog opens
+        int32_t button;
+        Requests asked;
+    };
+    const Step steps[] = {{u"a.txt", pinLoad, {{"a.txt", "txt"}}},
+                          {u"a.txt", pinSave, {{"a.txt", "txt"}}},
+                          {u"old.txt", pinLoad, {{"old.txt", "txt"}, {"a.txt", "txt"}}},
+                          {u"old.txt", pinSave, {{"old.txt", "txt"}, {"a.txt", "txt"}}}};
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(gmpi::utf16ToUtf8(step.fileName) + (step.button == pinSave ? " saved" : " loaded"));
+        host.locateRequests.clear();
+        host.transmissions.clear();
+        module->setPin(pinFileName, 0, static_cast<int32_t>(step.fileName.size() * 2), step.fileName.data());
+        pressAndRelease(step.button);
+        completeLater();
+        EXPECT_EQ(host.locateRequests, step.asked);
+        EXPECT_EQ(lastDialog().initialFolder, utf8Of(folder.path()));
+        EXPECT_EQ(boolsSentOn(pinSaved), (step.button == pinSave ? Bools{true, false} : Bools{}));
+    }
+    EXPECT_EQ(readBytes(file), "from a");
+    host.locateRequests.clear();
+    setInt(pinReload, 1);
+    EXPECT_EQ(host.locateRequests, (Requests{{"a.txt", "txt"}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, DialogCompletion, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "InsideShowAsync" : "Later"; });
 
@@ -439,6 +483,25 @@ TEST_F(TextFileModule, SaveReleasedWhileLoadIsHeldLoadsThenSaves)
 
 // A path without an extension is located with the empty file type when the
 // extension pin is empty too.
+// A file type changed while the dialog is open makes the same name another
+// question: the host is asked again, with the new type.
+TEST_F(TextFileModule, FileTypeChangedWhileTheDialogIsOpenIsAskedAgain)
+{
+    host.dialogs.completeInsideShow = false;
+    const auto file = folder / "a";
+    writeBytes(file, "no type");
+    host.locateAnswers[{"a", ""}] = utf8Of(file);
+    setText(pinExtension, u"txt");
+    module->setPin(pinFileName, 0, 2, u"a");
+    choose(utf8Of(file));
+    pressAndRelease(pinLoad);
+    setText(pinExtension, u"");
+    EXPECT_TRUE(lastDialog().complete());
+    EXPECT_EQ(host.locateRequests, (Requests{{"a", "txt"}, {"a", ""}}));
+    EXPECT_TRUE(textsSentOn(pinFileName).empty()) << "the host finds the chosen file as 'a'";
+    EXPECT_EQ(textsSentOn(pinText), Texts{u"no type"});
+}
+
 TEST_F(TextFileModule, PathWithoutExtensionIsLocatedWithTheEmptyType)
 {
     const auto file = folder / "dir.v2" / "file";

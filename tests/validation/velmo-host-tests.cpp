@@ -531,7 +531,9 @@ TEST(VelmoHostSessions, SavesTheModuleDidNotConfirmAreNamed)
 
 // A dialog is printed as it is shown, with the file name and folder the
 // module gave it: a bare name on File Name opens the dialog in the folder the
-// host locates it in, so the locate line comes first.
+// host locates it in, so the locate line comes first. The host is asked a
+// name once for each dialog: the same question is not asked again to shorten
+// the chosen path or to open the file.
 TEST(VelmoHostSessions, DialogsPrintWhatTheModuleGaveThemWhenShown)
 {
     const std::filesystem::path folder = "velmo-host-dialogs";  // in the working folder
@@ -547,12 +549,9 @@ TEST(VelmoHostSessions, DialogsPrintWhatTheModuleGaveThemWhenShown)
          "1> dialog 1 open: file \"\", folder \"\", types \"txt\"\n"
          "1> locate \"notes.txt\" \"txt\"\n"
          "1> pin 1 File Name: \"notes.txt\"\n"
-         "1> locate \"notes.txt\" \"txt\"\n"
          "1> pin 0 Text: \"n\"\n"
          "1> locate \"notes.txt\" \"txt\"\n"
-         "1> dialog 2 open: file \"notes.txt\", folder \"velmo-host-dialogs\", types \"txt\"\n"
-         "1> locate \"notes.txt\" \"txt\"\n"
-         "1> locate \"notes.txt\" \"txt\"\n"},
+         "1> dialog 2 open: file \"notes.txt\", folder \"velmo-host-dialogs\", types \"txt\"\n"},
         // Types as File Extension lists them.
         {file, textFile, "set 2 \"txt, csv\"\nnotify 2\ndialog cancel\n" + load, false, 0,
          "1> dialog 1 open: file \"\", folder \"\", types \"txt\", \"csv\"\n"},
