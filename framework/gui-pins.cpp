@@ -51,3 +51,23 @@ void StringGuiPin::setValueUtf8(std::string_view text)
 {
     setValue(gmpi::utf8ToUtf16(text));
 }
+
+bool NotifiedTextPin::setValueRaw(int32_t voice, int32_t size, const void* data)
+{
+    using Codec = PinValue<std::u16string>;
+    if (notifiedAside || Codec::holds(value, size, data))
+        return StringGuiPin::setValueRaw(voice, size, data);
+    // The first newer value: read it whole, then move the notified text aside.
+    std::u16string newer;
+    if (!Codec::read(newer, size, data))
+        return false;
+    notifiedAside.emplace(std::move(value));
+    value = std::move(newer);
+    return true;
+}
+
+int32_t NotifiedTextPin::notifyFromHost(int32_t id, int32_t voice)
+{
+    notifiedAside.reset();
+    return StringGuiPin::notifyFromHost(id, voice);
+}

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -102,7 +103,7 @@ public:
     // Stores the value without running the callback: ResultOk.
     int32_t setFromHost(int32_t id, int32_t voice, int32_t size, const void* data) final;
     // Runs the callback, when there is one: ResultOk.
-    int32_t notifyFromHost(int32_t id, int32_t voice) final;
+    int32_t notifyFromHost(int32_t id, int32_t voice) override;
 
     // Run by notifyPin; null for a pin without callback.
     std::unique_ptr<IGuiPinCallbackImpl> callback;
@@ -207,4 +208,34 @@ public:
     // UTF-8 and std::length_error as setValue does, leaving the pin unchanged
     // and sending nothing.
     void setValueUtf8(std::string_view text);
+};
+
+// A text pin that also knows its value as of the host's last notifyPin: what
+// the module's callback last saw, or what the module last assigned. The host's
+// setPin stores a newer value at once (the pin compares and sends against it,
+// as every pin does), but notifiedValue() stays what it was until the host
+// notifies. The text is held once: a setPin moves the notified text aside, and
+// notifyPin or an assignment drops it; nothing is copied.
+class NotifiedTextPin final : public StringGuiPin
+{
+public:
+    // The value as of the last notifyPin or assignment.
+    const std::u16string& notifiedValue() const { return notifiedAside ? *notifiedAside : value; }
+
+    bool setValueRaw(int32_t voice, int32_t size, const void* data) override;
+    // The value becomes the notified one, then the callback runs: ResultOk.
+    int32_t notifyFromHost(int32_t id, int32_t voice) override;
+
+    // Assigns text (sent when it differs) and makes it the notified value.
+    // Throws as setValue does, changing nothing.
+    NotifiedTextPin& operator=(std::u16string_view text)
+    {
+        setValue(text);
+        notifiedAside.reset();
+        return *this;
+    }
+
+private:
+    // The notified text while the host has stored a newer one; empty otherwise.
+    std::optional<std::u16string> notifiedAside;
 };

@@ -20,18 +20,13 @@ TextFileGui::TextFileGui() : fileDialog([this](int32_t result) { onFileDialogCom
 {
     using namespace velmo_text_file;
     const gmpi::ModuleTable& table = textFileTable;
-    registerPin(table.pin(textRow), pinText, &TextFileGui::onSetText);
+    registerPin(table.pin(textRow), pinText);
     registerPin(table.pin(fileNameRow), pinFileName);
     registerPin(table.pin(extensionRow), pinExtension, &TextFileGui::onSetExtension);
     registerPin(table.pin(loadRow), pinLoad, &TextFileGui::onLoadOrSave);
     registerPin(table.pin(saveRow), pinSave, &TextFileGui::onLoadOrSave);
     registerPin(table.pin(savedRow), pinSaved);
     registerPin(table.pin(reloadRow), pinReload, &TextFileGui::onReload);
-}
-
-void TextFileGui::onSetText()
-{
-    text = pinText.getValue();
 }
 
 void TextFileGui::onSetExtension()
@@ -118,7 +113,7 @@ bool TextFileGui::useChosenFile(const std::string& chosenPath, Asked& asked)
 
     if (dialogLoads)
         loadNamedFile(asked);
-    return dialogSaves && velmo_text_file::saveTextFile(pathToOpen(asked), text);
+    return dialogSaves && velmo_text_file::saveTextFile(pathToOpen(asked), pinText.notifiedValue());
 }
 
 void TextFileGui::onReload()
@@ -133,14 +128,10 @@ void TextFileGui::onReload()
 
 void TextFileGui::loadNamedFile(Asked& asked)
 {
+    // When the pin refuses the text or memory runs out, it keeps its value
+    // and sends nothing.
     if (std::optional<std::u16string> loaded = velmo_text_file::loadTextFile(pathToOpen(asked)))
-    {
-        // The pin first: when it refuses the value or memory runs out it keeps
-        // its value and sends nothing, and text is left alone with it. The
-        // move cannot fail.
         pinText = *loaded;
-        text = std::move(*loaded);
-    }
 }
 
 void TextFileGui::pulseSaved()

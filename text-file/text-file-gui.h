@@ -22,7 +22,6 @@ public:
 
 private:
     // Pin callbacks, run by notifyPin.
-    void onSetText();
     void onSetExtension();
     void onLoadOrSave();
     void onReload();
@@ -52,7 +51,7 @@ private:
     // path that is not UTF-8 changes nothing. True when a save put the whole
     // file in place.
     bool useChosenFile(const std::string& chosenPath, Asked& asked);
-    // Loads the file named on pinFileName into text and pinText; nothing
+    // Loads the file named on pinFileName into pinText; nothing
     // changes when it cannot be opened or read whole, or its text does not
     // fit the pin. May throw std::bad_alloc, changing nothing.
     void loadNamedFile(Asked& asked);
@@ -70,7 +69,8 @@ private:
     // folder of the path the host locates it under, empty when it locates none.
     std::string initialFolder(const std::string& path, Asked& asked);
 
-    StringGuiPin pinText;
+    // Its notified value is the text a save writes.
+    NotifiedTextPin pinText;
     StringGuiPin pinFileName;
     StringGuiPin pinExtension;
     MpGuiPin<bool> pinLoad;
@@ -79,7 +79,6 @@ private:
     MpGuiPin<int> pinReload;
 
     velmo_text_file::FileDialogHandle fileDialog;
-    std::u16string text;
     std::string extensionUtf8;
     int32_t previousReload = 0;
     bool previousLoad = false;

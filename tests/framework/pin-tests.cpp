@@ -240,3 +240,65 @@ TEST_F(Pins, TextTooLongToSendWholeIsRefused)
 }
 
 }  // namespace
+
+// A text pin that knows its notified value: the host's setPin stores at once
+// (and assignments compare with what it stored), while notifiedValue() waits
+// for notifyPin or an assignment.
+TEST_F(Pins, NotifiedTextIsTheValueAsOfTheLastNotifyOrAssignment)
+{
+    class Notified : public gmpi::RefCounted<test_support::NumberedPinsModule>
+    {
+    public:
+        explicit Notified(velmo_host::TestGuiHost& host)
+        {
+            registerPin(text, &Notified::onText);
+            setHost(&host);
+        }
+        void onText() { seen.push_back(text.notifiedValue()); }
+        NotifiedTextPin text;
+        std::vector<std::u16string> seen;
+    };
+    Notified notified(host);
+    enum class Step
+    {
+        assign,
+        set,
+        notify,
+        badSet,
+    };
+    struct Case
+    {
+        Step step;
+        std::u16string_view text;
+        std::u16string_view value;
+        std::u16string_view notifiedValue;
+    };
+    const Case steps[] = {
+        {Step::assign, u"a", u"a", u"a"},   {Step::set, u"b", u"b", u"a"},       {Step::set, u"c", u"c", u"a"},
+        {Step::badSet, u"", u"c", u"a"},    {Step::notify, u"", u"c", u"c"},     {Step::set, u"c", u"c", u"c"},
+        {Step::set, u"d", u"d", u"c"},      {Step::assign, u"e", u"e", u"e"},    {Step::set, u"", u"", u"e"},
+        {Step::assign, u"", u"", u""},      {Step::set, u"f", u"f", u""},        {Step::set, u"", u"", u""},
+        {Step::notify, u"", u"", u""},
+    };
+    for (const Case& c : steps)
+    {
+        switch (c.step)
+        {
+        case Step::assign: notified.text = c.text; break;
+        case Step::set:
+            EXPECT_EQ(notified.setPin(0, 0, static_cast<int32_t>(c.text.size() * 2), c.text.data()), gmpi::ResultOk);
+            break;
+        case Step::notify: EXPECT_EQ(notified.notifyPin(0, 0), gmpi::ResultOk); break;
+        case Step::badSet: EXPECT_EQ(notified.setPin(0, 0, -2, u"x"), gmpi::ResultOk); break;
+        }
+        SCOPED_TRACE(std::string(c.value.begin(), c.value.end()));
+        EXPECT_EQ(notified.text.getValue(), c.value);
+        EXPECT_EQ(notified.text.notifiedValue(), c.notifiedValue);
+    }
+    EXPECT_EQ(notified.seen, (std::vector<std::u16string>{u"c", u""}));
+    // Assignments compare with the stored value: "a" and "e" were sent, the
+    // empty text equal to the stored one was not.
+    const auto sent = host.sentOn(0);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].bytes, (Bytes{'e', 0}));
+}

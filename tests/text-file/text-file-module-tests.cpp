@@ -481,6 +481,24 @@ TEST_F(TextFileModule, SaveReleasedWhileLoadIsHeldLoadsThenSaves)
     EXPECT_EQ(boolsSentOn(pinSaved), (Bools{true, false}));
 }
 
+// A save writes the text as of the Text pin's last notification: a value the
+// host has stored but not yet notified is not the module's text.
+TEST_F(TextFileModule, SaveWritesTheTextAsLastNotified)
+{
+    const auto file = folder / "notified.txt";
+    setText(pinText, u"notified");
+    const std::u16string_view storedOnly = u"stored only";
+    module->setPin(pinText, 0, static_cast<int32_t>(storedOnly.size() * 2), storedOnly.data());
+    choose(utf8Of(file));
+    pressAndRelease(pinSave);
+    EXPECT_EQ(readBytes(file), "notified");
+
+    notify(pinText);
+    pressAndRelease(pinSave);
+    EXPECT_EQ(readBytes(file), "stored only");
+    EXPECT_EQ(boolsSentOn(pinSaved), (Bools{true, false, true, false}));
+}
+
 // A path without an extension is located with the empty file type when the
 // extension pin is empty too.
 // A file type changed while the dialog is open makes the same name another
