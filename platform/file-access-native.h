@@ -88,7 +88,8 @@ enum class TargetIs
     file,           // a file that may be replaced; facts is filled
     keptInPlace,    // a file a new file could not take everything of (POSIX:
                     // its owner or group, an ACL, extended attributes;
-                    // Windows: named streams): written in place
+                    // Windows: named streams): written in place. Windows
+                    // permissions are copied instead (copyPermissions)
     notReplaceable, // a folder, a file the user may not write, a device other
                     // than the null device, a pipe or a socket
     writtenAsItIs,  // the null device: it cannot be replaced, only written
@@ -97,7 +98,8 @@ enum class TargetIs
 
 // Looks at the file at target. A symbolic link is resolved: target becomes the
 // file it names (it is left as it is for a link that names no file). On
-// Windows a last part that is an 8.3 alias becomes the file's long name.
+// Windows a last part that is an 8.3 alias becomes the file's long name, and
+// facts takes the file's permissions when a new file would not inherit them.
 TargetIs inspectTarget(Name& target, TargetFacts& facts);
 
 // How a target is opened to be written in place.
@@ -120,10 +122,24 @@ enum class Created
 };
 
 // Makes a new file of this name, open for reading and writing, failing when
-// one exists already. On Windows it is hidden and shared with nobody. When a
-// target exists (kept not null) the new file takes over what it should keep
-// of it; when that fails the new file is closed and removed (failed).
+// one exists already. On Windows it is hidden and shared with nobody, and may
+// also have its permissions set when the target has some to copy (access to
+// that refused: refused). When a target exists (kept not null) the new file
+// takes over what it should keep of it, permissions aside; when that fails the
+// new file is closed and removed (failed).
 Created createNew(const Name& name, const TargetFacts* kept, Handle& handle) noexcept;
+
+// True when the target has permissions that a new file in its folder would not
+// get from the folder, so that they are to be copied to it: on Windows a DACL
+// protected from inheritance or with an entry of its own, as inspectTarget
+// found it (one it could not read counts as none). POSIX: never, createNew
+// gives the new file the target's permission bits and owner.
+bool hasPermissionsToCopy(const TargetFacts& facts) noexcept;
+
+// Gives the new file, open as handle, the target's permissions found by
+// inspectTarget (its DACL, protected or not as the target's), through the
+// handle. True when it has them, or there were none to copy.
+bool copyPermissions(Handle handle, const TargetFacts& facts) noexcept;
 
 // Flushes a file written to the device. A device or pipe written as it is
 // (asItIs) that cannot be flushed does not count as a failure.

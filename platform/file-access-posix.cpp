@@ -328,6 +328,18 @@ Created createNew(const Name& name, const TargetFacts* kept, Handle& handle) noe
     return Created::yes;
 }
 
+// The permission bits and owner came with createNew; an ACL keeps the file in
+// place (inspectTarget).
+bool hasPermissionsToCopy(const TargetFacts&) noexcept
+{
+    return false;
+}
+
+bool copyPermissions(Handle, const TargetFacts&) noexcept
+{
+    return true;
+}
+
 bool flush(Handle handle, bool asItIs) noexcept
 {
     // A device or pipe written as it is may refuse to flush (EINVAL, EROFS).

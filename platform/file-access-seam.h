@@ -26,7 +26,11 @@ namespace velmo_platform
 // the rename refused so through every retry, without the waits (the target is
 // then written in place from the new file); "byHandle" is the rename through
 // the new file's handle answered as unsupported (Windows: it is then renamed
-// by name); "close" fails the close that follows the rename;
+// by name); "explicitPermissions" is not a failure: the target looks as if it
+// had permissions a new file would not inherit (Windows: a DACL protected or
+// with an entry of its own), so that they are copied to the new file;
+// "copyPermissions" is that copy refused (the target is then written in
+// place); "close" fails the close that follows the rename;
 // "keep", "reserve", "truncate" and "restore" are the steps of writing in place
 // (reading the old content, reserving the new length, cutting to length,
 // putting the old bytes back); "read" is ReadableFile::read; "change" makes the
@@ -50,14 +54,18 @@ enum class FileStep
     change,
     busy,
     byHandle,
+    explicitPermissions,
+    copyPermissions,
 };
 void failNextFileStep(FileStep step) noexcept;
 void failFileStep(FileStep step, std::uint32_t operations) noexcept;
 
 // The steps the saves since the last call took, in order, each run of the same
 // step (many writes, retried renames) told once: create, write, flush, replace,
-// close for a new file; keep, reserve, write, truncate, flush, close for writing in place; a
-// restore where old bytes were put back; remove where a new file was removed.
+// close for a new file (copyPermissions after create where the target's
+// permissions are copied); keep, reserve, write, truncate, flush, close for
+// writing in place; a restore where old bytes were put back; remove where a
+// new file was removed.
 // At most 64 steps are kept.
 std::vector<FileStep> takeFileSteps();
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <cwchar>
 #include <utility>
+#include <vector>
 
 namespace velmo_platform::native
 {
@@ -88,6 +89,44 @@ Name finalPathOf(const Name& path)
         return {};
     finalPath.resize(length);
     return finalPath;
+}
+
+// The permissions of the file at path that a new file in its folder would not
+// get from the folder: a self-relative security descriptor holding its DACL
+// alone, when that DACL is protected from inheritance, null or holds an entry
+// of its own (windowsDaclNeedsCopying). Empty when the DACL is all inherited,
+// or when it cannot be read: nothing then tells that a new file loses any.
+// READ_CONTROL alone, which no program's sharing keeps out.
+std::vector<unsigned char> permissionsToCopy(const Name& path)
+{
+    HANDLE handle = CreateFileW(wide(path), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    // Most descriptors fit; a larger one is asked for again at its size.
+    std::vector<unsigned char> descriptor(512);
+    DWORD needed = 0;
+    BOOL read = GetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, descriptor.data(),
+                                        static_cast<DWORD>(descriptor.size()), &needed);
+    if (!read && GetLastError() == ERROR_INSUFFICIENT_BUFFER && needed > descriptor.size())
+    {
+        descriptor.resize(needed);
+        read = GetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, descriptor.data(),
+                                       static_cast<DWORD>(descriptor.size()), &needed);
+    }
+    CloseHandle(handle);
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!read || !IsValidSecurityDescriptor(descriptor.data())
+        || !GetSecurityDescriptorDacl(descriptor.data(), &present, &dacl, &defaulted) || !present
+        || !GetSecurityDescriptorControl(descriptor.data(), &control, &revision)
+        || !windowsDaclNeedsCopying(dacl, (control & SE_DACL_PROTECTED) != 0))
+        return {};
+    descriptor.resize(GetSecurityDescriptorLength(descriptor.data()));
+    return descriptor;
 }
 
 std::uint64_t toNumber(const FILETIME& time)
@@ -283,6 +322,7 @@ TargetIs inspectTarget(Name& target, TargetFacts& facts)
             return TargetIs::notReplaceable;
         facts.attributes = attributes;
         facts.creationTime = toNumber(data.ftCreationTime);
+        facts.permissions = permissionsToCopy(target);
         return TargetIs::file;
     }
     const DWORD type = GetFileType(toHandle(probe));
@@ -309,6 +349,8 @@ TargetIs inspectTarget(Name& target, TargetFacts& facts)
         if (named)
             return TargetIs::keptInPlace;
     }
+    // Permissions are copied to the new file (see copyPermissions).
+    facts.permissions = permissionsToCopy(target);
     return TargetIs::file;
 }
 
@@ -332,8 +374,10 @@ Created createNew(const Name& name, const TargetFacts* kept, Handle& handle) noe
 {
     // Shared with nobody, and hidden, for as long as it is the new file: no
     // scanner, indexer or sync tool can hold it and keep it from its rename.
-    HANDLE created = CreateFileW(wide(name), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_HIDDEN, nullptr);
+    // Its permissions are set through this handle when there are some to copy.
+    const DWORD access =
+        GENERIC_READ | GENERIC_WRITE | DELETE | (kept != nullptr && hasPermissionsToCopy(*kept) ? WRITE_DAC : 0);
+    HANDLE created = CreateFileW(wide(name), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (created != INVALID_HANDLE_VALUE)
     {
         if (kept != nullptr && kept->creationTime != 0)
@@ -348,6 +392,29 @@ Created createNew(const Name& name, const TargetFacts* kept, Handle& handle) noe
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
         return Created::clash;
     return error == ERROR_ACCESS_DENIED ? Created::refused : Created::failed;
+}
+
+bool hasPermissionsToCopy(const TargetFacts& facts) noexcept
+{
+    return !facts.permissions.empty();
+}
+
+bool copyPermissions(Handle handle, const TargetFacts& facts) noexcept
+{
+    if (facts.permissions.empty())
+        return true;
+    // The descriptor as read: the DACL with its own entries and the inherited
+    // ones (which the folder gives the new file alike), and its protection.
+    auto* descriptor = const_cast<unsigned char*>(facts.permissions.data());
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!GetSecurityDescriptorControl(descriptor, &control, &revision))
+        return false;
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION
+        | ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                              : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    return SetKernelObjectSecurity(toHandle(handle), what, descriptor) != 0;
 }
 
 bool flush(Handle handle, bool asItIs) noexcept

@@ -389,6 +389,34 @@ DeviceName windowsDeviceName(std::u16string_view path) noexcept
     return sameLetters(last, u"NUL") ? DeviceName::nullDevice : DeviceName::other;
 }
 
+bool windowsDaclNeedsCopying(const void* dacl, bool isProtected) noexcept
+{
+    if (isProtected || dacl == nullptr)
+        return true;
+    // ACL: revision, padding, size (16 bits), entry count (16 bits), padding.
+    // Each entry (ACE) begins with its type, flags and size (16 bits).
+    constexpr std::size_t aclHeader = 8;
+    constexpr std::size_t entryHeader = 4;
+    constexpr unsigned inheritedAce = 0x10;
+    const auto* bytes = static_cast<const unsigned char*>(dacl);
+    const auto word = [bytes](std::size_t at) { return std::size_t{bytes[at]} | (std::size_t{bytes[at + 1]} << 8); };
+    const std::size_t size = word(2);
+    const std::size_t entries = word(4);
+    if (entries == 0)
+        return true;
+    std::size_t at = aclHeader;
+    for (std::size_t entry = 0; entry < entries; ++entry)
+    {
+        if (at + entryHeader > size)
+            return true;
+        const std::size_t entrySize = word(at + 2);
+        if (entrySize < entryHeader || at + entrySize > size || (bytes[at + 1] & inheritedAce) == 0)
+            return true;
+        at += entrySize;
+    }
+    return false;
+}
+
 std::u16string withLastPart(std::u16string_view path, std::u16string_view lastPart)
 {
     std::u16string result(path.substr(0, lastPartStart(path)));
@@ -515,11 +543,26 @@ FileReplacement FileReplacement::begin(std::u16string_view path) noexcept
             if (created != native::Created::yes && created != native::Created::clash)
                 break;
         }
+        // The folder takes no new file, but the file itself may be written.
+        bool inPlace = exists && created == native::Created::refused;
+        // The target's permissions that the new file would not inherit from
+        // the folder are copied to it; where they cannot be, the target is
+        // written in place, which keeps them.
+        if (handle != native::noHandle && exists
+            && ((seamBuilt && file_seam::faultAt(FileStep::explicitPermissions))
+                || native::hasPermissionsToCopy(replacement.targetFacts)))
+        {
+            if ((seamBuilt && file_seam::failsAt(FileStep::copyPermissions))
+                || !native::copyPermissions(handle, replacement.targetFacts))
+            {
+                removeFile(temporary, std::exchange(handle, native::noHandle));
+                inPlace = true;
+            }
+        }
         if (handle == native::noHandle)
         {
-            // The folder takes no new file, but the file itself may be written:
-            // the new content waits in memory for commit().
-            if (exists && created == native::Created::refused)
+            // The new content waits in memory for commit().
+            if (inPlace)
             {
                 replacement.handle.reset(native::openInPlace(target, native::InPlace::update));
                 replacement.way = Way::inPlace;
@@ -546,7 +589,7 @@ FileReplacement::FileReplacement(FileReplacement&& other) noexcept
       target(std::move(other.target)),
       temporary(std::move(other.temporary)),
       targetExisted(other.targetExisted),
-      targetFacts(other.targetFacts),
+      targetFacts(std::move(other.targetFacts)),
       content(std::move(other.content))
 {
     other.temporary.clear();
@@ -564,7 +607,7 @@ FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept
         temporary = std::move(other.temporary);
         other.temporary.clear();
         targetExisted = other.targetExisted;
-        targetFacts = other.targetFacts;
+        targetFacts = std::move(other.targetFacts);
         content = std::move(other.content);
     }
     return *this;

@@ -69,10 +69,13 @@ private:
 // (on Windows, errors 5, 32 and 33 for a target that is not read-only or a
 // folder) is tried again after growing waits, under a second in all, before
 // any fallback. The new file takes over the target's permission bits and owner
-// (POSIX) or its hidden, system, archive and not-content-indexed attributes and
-// creation time (Windows); a symbolic link stays a link and the file it names
-// takes the new content. On Windows an 8.3 alias names the target by its long
-// name, and a path longer than the system's limit reaches it in its \\?\ form.
+// (POSIX) or its hidden, system, archive and not-content-indexed attributes,
+// creation time and, when they are not all inherited from the folder, its
+// permissions (Windows: its DACL, protected from inheritance or not as the
+// target's, set through the new file's handle as soon as it is made); a
+// symbolic link stays a link and the file it names takes the new content. On
+// Windows an 8.3 alias names the target by its long name, and a path longer
+// than the system's limit reaches it in its \\?\ form.
 // After a commit, the new files of earlier saves of the same target that are
 // more than an hour old (left by a save that was killed) are removed.
 //
@@ -80,9 +83,10 @@ private:
 // takes no new file; on Windows, another program holds the target open without
 // sharing its deletion past the retries; a file a new file would not take
 // everything of: on Linux another owner, a group its saver cannot give, an
-// ACL or extended attributes; on Windows named streams): the target's old content is kept in memory, its new length is
-// reserved before any byte changes, then the new content is written over it
-// and the file cut to length. A failure at any of these steps puts the old
+// ACL or extended attributes; on Windows named streams, or permissions that
+// cannot be copied): the target's old content is kept in memory, its new
+// length is reserved before any byte changes, then the new content is written
+// over it and the file cut to length. A failure at any of these steps puts the old
 // bytes back and the old length, so the target is as it was; only a crash
 // during the writing can leave it torn. The new file of a held target is
 // removed only once the target holds its content or its old content again.
@@ -169,6 +173,14 @@ enum class DeviceName
     other,
 };
 DeviceName windowsDeviceName(std::u16string_view path) noexcept;
+
+// True when a Windows file whose DACL is dacl would lose permissions to a new
+// file put in its place, which inherits its folder's: when the DACL is
+// protected from inheritance, is null (everyone may do anything), is empty
+// (the folder never gives that) or holds an entry without INHERITED_ACE.
+// dacl is an ACL in Windows' binary form (its header, then its entries),
+// whatever the platform; entries that overrun it count as the file's own.
+bool windowsDaclNeedsCopying(const void* dacl, bool isProtected) noexcept;
 
 // path with its last part (after the last '\\' or '/', or a drive's ':')
 // replaced by lastPart: a file named by its 8.3 alias renamed by its long name.

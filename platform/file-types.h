@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace velmo_platform
 {
@@ -71,12 +72,15 @@ using File = UniqueHandle<Handle, Closer, noHandle>;
 #if defined(_WIN32)
 // A name for the wide file API: UTF-16.
 using Name = std::u16string;
-// What the new file takes over from the file it replaces: its attributes and
-// its creation time (a FILETIME).
+// What the new file takes over from the file it replaces: its attributes, its
+// creation time (a FILETIME) and, where the new file would not inherit the
+// same from the folder, its permissions: a self-relative security descriptor
+// that holds the DACL alone (empty when there is nothing to copy).
 struct TargetFacts
 {
     std::uint32_t attributes = 0;
     std::uint64_t creationTime = 0;
+    std::vector<unsigned char> permissions;
 };
 #else
 // A name for the file system: UTF-8.

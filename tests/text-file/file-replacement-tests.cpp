@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -28,7 +29,6 @@
 
 #if !defined(_WIN32)
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -222,9 +222,47 @@ INSTANTIATE_TEST_SUITE_P(
                                {{FileStep::held}, {FileStep::write, 0b10}, {FileStep::restore, 0b11}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#if defined(_WIN32)
+// The DACL of a file in its self-relative security descriptor, with whether it
+// is protected; false when it cannot be read.
+bool daclOf(const std::filesystem::path& file, std::vector<unsigned char>& descriptor, PACL& dacl, bool& isProtected)
+{
+    DWORD needed = 0;
+    GetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    descriptor.assign(needed, 0);
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (needed == 0 || !GetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed)
+        || !GetSecurityDescriptorDacl(descriptor.data(), &present, &dacl, &defaulted) || !present
+        || !GetSecurityDescriptorControl(descriptor.data(), &control, &revision))
+        return false;
+    isProtected = (control & SE_DACL_PROTECTED) != 0;
+    return true;
+}
+#endif
+
+// True when a save copies the file's permissions to the new file: on Windows
+// when its DACL is not all inherited (under Wine no file's is); never on POSIX.
+bool permissionsCopied(const std::filesystem::path& file)
+{
+#if defined(_WIN32)
+    std::vector<unsigned char> descriptor;
+    PACL dacl = nullptr;
+    bool isProtected = false;
+    return daclOf(file, descriptor, dacl, isProtected) && velmo_platform::windowsDaclNeedsCopying(dacl, isProtected);
+#else
+    static_cast<void>(file);
+    return false;
+#endif
+}
+
 // The steps in their order: the new file reaches the device before it is
 // renamed, and is closed after; in place, the old content is kept and the room
 // reserved before a byte is written, and a failure puts the old bytes back.
+// Permissions the new file would not inherit are copied to it as soon as it is
+// made; when they cannot be, it goes and the target is written in place.
 TEST_F(SaveAndLoadFailures, StepsComeInTheirOrder)
 {
     using S = FileStep;
@@ -232,9 +270,17 @@ TEST_F(SaveAndLoadFailures, StepsComeInTheirOrder)
     writeBytes(file, "old");
     const std::u16string path = utf16Of(file);
     velmo_platform::takeFileSteps();
+    // The steps of a new file made beside this target, then rest.
+    const bool copied = permissionsCopied(file);
+    const auto made = [copied](std::vector<S> rest) {
+        rest.insert(rest.begin(), S::create);
+        if (copied)
+            rest.insert(rest.begin() + 1, S::copyPermissions);
+        return rest;
+    };
 
     EXPECT_TRUE(saveTextFile(path, u"new"));
-    EXPECT_EQ(velmo_platform::takeFileSteps(), (std::vector<S>{S::create, S::write, S::flush, S::replace, S::close}));
+    EXPECT_EQ(velmo_platform::takeFileSteps(), made({S::write, S::flush, S::replace, S::close}));
 
     failNextFileStep(S::refuse);
     EXPECT_TRUE(saveTextFile(path, u"in place"));
@@ -243,16 +289,26 @@ TEST_F(SaveAndLoadFailures, StepsComeInTheirOrder)
 
     failNextFileStep(S::held);
     EXPECT_TRUE(saveTextFile(path, u"held"));
-    EXPECT_EQ(velmo_platform::takeFileSteps(),
-              (std::vector<S>{S::create, S::write, S::flush, S::replace, S::keep, S::reserve, S::write, S::truncate,
-                              S::flush, S::close, S::remove}));
+    EXPECT_EQ(velmo_platform::takeFileSteps(), made({S::write, S::flush, S::replace, S::keep, S::reserve, S::write,
+                                                     S::truncate, S::flush, S::close, S::remove}));
     EXPECT_EQ(readBytes(file), "held");
+
+    failNextFileStep(S::explicitPermissions);
+    EXPECT_TRUE(saveTextFile(path, u"copied"));
+    EXPECT_EQ(velmo_platform::takeFileSteps(),
+              (std::vector<S>{S::create, S::copyPermissions, S::write, S::flush, S::replace, S::close}));
+
+    arm({{S::explicitPermissions}, {S::copyPermissions}});
+    EXPECT_TRUE(saveTextFile(path, u"kept"));
+    EXPECT_EQ(velmo_platform::takeFileSteps(), (std::vector<S>{S::create, S::copyPermissions, S::remove, S::keep,
+                                                               S::reserve, S::write, S::truncate, S::flush, S::close}));
+    EXPECT_EQ(readBytes(file), "kept");
 
     arm({{S::refuse}, {S::write}});
     EXPECT_FALSE(saveTextFile(path, u"lost"));
     EXPECT_EQ(velmo_platform::takeFileSteps(),
               (std::vector<S>{S::create, S::keep, S::reserve, S::write, S::restore, S::close}));
-    EXPECT_EQ(readBytes(file), "held");
+    EXPECT_EQ(readBytes(file), "kept");
 }
 
 // The file's identity on its device: a rename puts another file in its place,
@@ -294,7 +350,9 @@ class RenameOutcome : public SaveAndLoadFailures, public ::testing::WithParamInt
 // growing waits, and lands; refused through all eight tries, the target is
 // written in place. A rename through the new file's handle that the system
 // does not support is made by name; a close failing after the rename changes
-// nothing. Each time the save is whole, told true, and nothing is left beside.
+// nothing. A target with permissions of its own is renamed over once they are
+// copied to the new file, and written in place when they cannot be. Each time
+// the save is whole, told true, and nothing is left beside.
 TEST_P(RenameOutcome, SaveIsWholeAndLandsWhereItShould)
 {
     const auto file = folder / "notes.txt";
@@ -317,7 +375,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{"by_handle_unsupported_then_busy",
                                  {{FileStep::byHandle}, {FileStep::busy, 0b11}},
                                  true},
-                      RenameCase{"close_after_rename", {{FileStep::close}}, true}),
+                      RenameCase{"close_after_rename", {{FileStep::close}}, true},
+                      RenameCase{"explicit_permissions", {{FileStep::explicitPermissions}}, true},
+                      RenameCase{"explicit_permissions_not_copied",
+                                 {{FileStep::explicitPermissions}, {FileStep::copyPermissions}},
+                                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // After writing in place fails and the old bytes cannot all be put back, the
@@ -1278,6 +1340,124 @@ TEST_F(SaveAndLoadFailures, ReadOnlyFileIsNotReplacedAndAttributesAreKept)
     EXPECT_EQ(readBytes(hidden), "new");
     EXPECT_NE(GetFileAttributesW(hidden.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_EQ(namesIn(folder.path()).size(), 2u);
+}
+
+// One entry of an ACL: allowing or denying a well-known group everything,
+// with its flags (INHERITED_ACE among them or not).
+struct AclEntry
+{
+    bool allows;
+    WELL_KNOWN_SID_TYPE who;
+    BYTE flags;
+};
+
+// An ACL as Windows builds one; empty when it cannot be built.
+std::vector<unsigned char> aclOf(const std::vector<AclEntry>& entries)
+{
+    std::vector<unsigned char> acl(1024);
+    auto* built = reinterpret_cast<PACL>(acl.data());
+    if (!InitializeAcl(built, static_cast<DWORD>(acl.size()), ACL_REVISION))
+        return {};
+    for (const AclEntry& entry : entries)
+    {
+        BYTE sid[SECURITY_MAX_SID_SIZE];
+        DWORD sidSize = sizeof(sid);
+        if (!CreateWellKnownSid(entry.who, nullptr, sid, &sidSize)
+            || !(entry.allows ? AddAccessAllowedAceEx(built, ACL_REVISION, entry.flags, FILE_ALL_ACCESS, sid)
+                              : AddAccessDeniedAceEx(built, ACL_REVISION, entry.flags, FILE_ALL_ACCESS, sid)))
+            return {};
+    }
+    return acl;
+}
+
+// A DACL needs copying to a new file unless the folder gives the new file the
+// same: only an unprotected DACL whose every entry is inherited does not. The
+// entries differ in size (the SIDs do), so that each must be stepped over by
+// its own; an entry count beyond the ACL's size counts as entries of its own.
+TEST(WindowsPermissions, OnlyADaclAllInheritedNeedsNoCopy)
+{
+    constexpr BYTE inherited = INHERITED_ACE;
+    constexpr BYTE inheritedFromAbove = INHERITED_ACE | OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+    struct Row
+    {
+        const char* name;
+        std::vector<AclEntry> entries;
+        bool isProtected;
+        int extraCount;  // added to the ACL's entry count
+        bool copied;
+    };
+    const Row rows[] = {
+        {"all inherited", {{true, WinBuiltinAdministratorsSid, inherited}, {true, WinWorldSid, inherited}}, false, 0,
+         false},
+        {"all inherited, other flags and a denial",
+         {{false, WinAnonymousSid, inheritedFromAbove}, {true, WinBuiltinUsersSid, inheritedFromAbove}},
+         false,
+         0,
+         false},
+        {"all inherited, protected", {{true, WinWorldSid, inherited}}, true, 0, true},
+        {"an entry of its own last",
+         {{true, WinBuiltinAdministratorsSid, inherited}, {true, WinWorldSid, inherited}, {true, WinWorldSid, 0}},
+         false,
+         0,
+         true},
+        {"an inheritable entry of its own", {{false, WinWorldSid, OBJECT_INHERIT_ACE}}, false, 0, true},
+        {"entries of its own, protected", {{true, WinWorldSid, 0}}, true, 0, true},
+        {"empty", {}, false, 0, true},
+        {"more entries counted than it holds", {{true, WinWorldSid, inherited}}, false, 1, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<unsigned char> acl = aclOf(row.entries);
+        ASSERT_FALSE(acl.empty());
+        reinterpret_cast<PACL>(acl.data())->AceCount += static_cast<WORD>(row.extraCount);
+        EXPECT_EQ(velmo_platform::windowsDaclNeedsCopying(acl.data(), row.isProtected), row.copied);
+    }
+    // A null DACL lets everyone do anything: the folder never gives that.
+    EXPECT_TRUE(velmo_platform::windowsDaclNeedsCopying(nullptr, false));
+}
+
+// Where the file system keeps the DACL it is given (Windows; Wine answers a
+// set DACL with success and keeps its own), a save by rename gives the new
+// file the target's DACL byte for byte, protected or not.
+TEST_F(SaveAndLoadFailures, ExplicitPermissionsAreCopiedToTheNewFile)
+{
+    const auto file = folder / "notes.txt";
+    for (const bool isProtected : {true, false})
+    {
+        SCOPED_TRACE(isProtected);
+        writeBytes(file, "old");
+        std::vector<unsigned char> acl = aclOf({{true, WinWorldSid, 0}, {true, WinBuiltinUsersSid, 0}});
+        ASSERT_FALSE(acl.empty());
+        SECURITY_DESCRIPTOR descriptor;
+        ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+        ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<PACL>(acl.data()), FALSE));
+        ASSERT_TRUE(SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED,
+                                                 isProtected ? SE_DACL_PROTECTED : 0));
+        ASSERT_TRUE(SetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, &descriptor));
+        std::vector<unsigned char> before;
+        PACL daclBefore = nullptr;
+        bool protectedBefore = false;
+        ASSERT_TRUE(daclOf(file, before, daclBefore, protectedBefore));
+        if (protectedBefore != isProtected || daclBefore == nullptr
+            || daclBefore->AclSize != reinterpret_cast<PACL>(acl.data())->AclSize
+            || std::memcmp(daclBefore, acl.data(), daclBefore->AclSize) != 0)
+            GTEST_SKIP() << "the file system does not keep the DACL it is given: not checked";
+
+        const std::uint64_t id = fileId(file);
+        EXPECT_TRUE(saveTextFile(utf16Of(file), u"new"));
+        EXPECT_EQ(readBytes(file), "new");
+        EXPECT_NE(fileId(file), id);
+        std::vector<unsigned char> after;
+        PACL daclAfter = nullptr;
+        bool protectedAfter = false;
+        ASSERT_TRUE(daclOf(file, after, daclAfter, protectedAfter));
+        EXPECT_EQ(protectedAfter, isProtected);
+        ASSERT_NE(daclAfter, nullptr);
+        ASSERT_EQ(daclAfter->AclSize, daclBefore->AclSize);
+        EXPECT_EQ(std::memcmp(daclAfter, daclBefore, daclBefore->AclSize), 0);
+        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
+    }
 }
 
 #endif
