@@ -603,6 +603,51 @@ TEST_F(SaveAndLoadFailures, FileRewrittenInPlaceWhileLoadedIsNeverMixed)
     EXPECT_EQ(loadTextFile(utf16Of(file)).value_or(u"").size(), size);
 }
 
+// The stamp a load takes before and after reading tells a change below the
+// second: a same-size rewrite within one second, its time set by the writer
+// (as a tool that keeps times sets it), is seen. On Windows the file is held
+// for writing by another program, as it must be to change while it is read.
+TEST_F(SaveAndLoadFailures, SameSizeRewriteWithinTheSecondChangesTheStamp)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "old text");
+    // Writes 8 bytes over the file's first 8 and sets its modification time
+    // to 1 January 2020, 00:00:00 UTC, and nanoseconds.
+#if defined(_WIN32)
+    HANDLE writer = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    const auto rewrite = [&](const char* bytes, long nanoseconds) {
+        const std::uint64_t time = 132'223'104'000'000'000ull + static_cast<std::uint64_t>(nanoseconds) / 100;
+        const FILETIME written{static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+        DWORD put = 0;
+        return SetFilePointer(writer, 0, nullptr, FILE_BEGIN) == 0 && WriteFile(writer, bytes, 8, &put, nullptr)
+               && put == 8 && SetFileTime(writer, nullptr, nullptr, &written);
+    };
+#else
+    const auto rewrite = [&](const char* bytes, long nanoseconds) {
+        const int fd = ::open(file.c_str(), O_WRONLY);
+        const timespec times[2] = {{0, UTIME_OMIT}, {1'577'836'800, nanoseconds}};
+        const bool done = fd >= 0 && ::pwrite(fd, bytes, 8, 0) == 8 && ::futimens(fd, times) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    };
+#endif
+    ASSERT_TRUE(rewrite("old text", 200'000'000));
+    const velmo_platform::ReadableFile reading = velmo_platform::ReadableFile::open(utf16Of(file));
+    velmo_platform::FileStamp before;
+    ASSERT_TRUE(reading.stamp(before));
+    ASSERT_TRUE(rewrite("new text", 700'000'000));
+    velmo_platform::FileStamp after;
+    ASSERT_TRUE(reading.stamp(after));
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_NE(after, before) << "a change within the second is not seen";
+#if defined(_WIN32)
+    CloseHandle(writer);
+#endif
+}
+
 #if !defined(_WIN32)
 
 // Runs body in a child process and answers its exit code (-1 when it did not
