@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <regex>
@@ -1285,6 +1286,85 @@ TEST_F(SaveAndLoadFailures, DeviceNamesAreRefusedAndNulStillSaves)
     EXPECT_TRUE(namesIn(folder.path()).empty());
     EXPECT_TRUE(saveTextFile(u"NUL", u"into nothing"));
     EXPECT_EQ(loadTextFile(std::u16string_view(u"NUL")), u"");
+}
+
+// The server's end of a named pipe, as another program offers one: listening
+// for a client, sending nothing. Closing it ends a client's wait.
+class ListeningPipe
+{
+public:
+    explicit ListeningPipe(const std::wstring& name)
+        : server(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                  1, 4096, 4096, 0, nullptr)),
+          connected(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        connecting.hEvent = connected;
+        listening = isOpen() && !ConnectNamedPipe(server, &connecting) && GetLastError() == ERROR_IO_PENDING;
+    }
+    ~ListeningPipe()
+    {
+        close();
+        CloseHandle(connected);
+    }
+    ListeningPipe(const ListeningPipe&) = delete;
+    ListeningPipe& operator=(const ListeningPipe&) = delete;
+
+    bool isOpen() const { return server != INVALID_HANDLE_VALUE; }
+    bool isListening() const { return listening; }
+    void close()
+    {
+        if (listening)
+        {
+            // The wait for a client ends (cancelled, or a client came) before
+            // its OVERLAPPED goes.
+            DWORD ignored = 0;
+            CancelIo(server);
+            GetOverlappedResult(server, &connecting, &ignored, TRUE);
+            listening = false;
+        }
+        if (isOpen())
+            CloseHandle(server);
+        server = INVALID_HANDLE_VALUE;
+    }
+    // The bytes a client wrote into the pipe.
+    DWORD bytesWritten() const
+    {
+        DWORD available = 0;
+        PeekNamedPipe(server, nullptr, 0, nullptr, &available, nullptr);
+        return available;
+    }
+
+private:
+    HANDLE server;
+    HANDLE connected;
+    OVERLAPPED connecting{};
+    bool listening = false;
+};
+
+// A named pipe with its server listening is refused at once for loading and
+// saving: the load waits for nothing from the server, the save writes nothing
+// into the pipe. A load or save still running after 10 seconds is a failure;
+// closing the server then ends it.
+TEST_F(SaveAndLoadFailures, NamedPipesAreRefusedAtOnce)
+{
+    const std::wstring name = L"\\\\.\\pipe\\velmo-test-" + std::to_wstring(GetCurrentProcessId()) + L"-";
+    for (const bool saving : {false, true})
+    {
+        SCOPED_TRACE(saving ? "save" : "load");
+        const std::wstring path = name + (saving ? L"save" : L"load");
+        ListeningPipe pipe(path);
+        ASSERT_TRUE(pipe.isListening());
+        std::future<bool> used = std::async(std::launch::async, [&] {
+            return saving ? saveTextFile(utf16Of(path), u"text") : loadTextFile(utf16Of(path)).has_value();
+        });
+        const bool ended = used.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "waited on the pipe";
+        if (ended)
+            EXPECT_EQ(pipe.bytesWritten(), 0u);
+        else
+            pipe.close();
+        EXPECT_FALSE(used.get());
+    }
 }
 
 // A file held for writing by another program (so that the load cannot keep it
