@@ -110,11 +110,22 @@ TEST(SeparatorSearch, AgreesWithTheStandardSearchOnRandomTexts)
 }
 
 // The join's length check: a list as long as a text pin holds passes, one
-// unit more is refused.
+// unit more is refused. A join of items one unit past the limit is refused
+// before anything is written or held: 1024 items of 1 Mi units (views of one
+// text, 2 MiB), no separator.
 TEST(ListJoin, LengthLimitIsTheTextPins)
 {
     EXPECT_NO_THROW(velmo_lists::requireListFits(maxTextPinUnits));
     EXPECT_THROW(velmo_lists::requireListFits(maxTextPinUnits + 1), std::length_error);
+
+    const std::u16string text(size_t{1} << 20, u'x');
+    const std::vector<std::u16string_view> items(1024, text);
+    ASSERT_EQ(items.size() * text.size(), maxTextPinUnits + 1);
+    velmo_lists::JoinedItems<std::u16string_view> list;
+    list.before = items;
+    std::u16string out = u"scratch";
+    EXPECT_THROW(velmo_lists::joinTexts(out, u"", list), std::length_error);
+    EXPECT_LT(out.capacity(), text.size()) << "the join grew its output before it knew the length";
 }
 
 TEST(SeparatorSearch, CutGivesThePiecesInOrderAndRepeatsTheLastRest)

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <regex>
@@ -665,6 +666,51 @@ TEST_F(SaveAndLoadFailures, FileRewrittenInPlaceWhileLoadedIsNeverMixed)
     EXPECT_EQ(loadTextFile(utf16Of(file)).value_or(u"").size(), size);
 }
 
+// The stamp a load takes before and after reading tells a change below the
+// second: a same-size rewrite within one second, its time set by the writer
+// (as a tool that keeps times sets it), is seen. On Windows the file is held
+// for writing by another program, as it must be to change while it is read.
+TEST_F(SaveAndLoadFailures, SameSizeRewriteWithinTheSecondChangesTheStamp)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "old text");
+    // Writes 8 bytes over the file's first 8 and sets its modification time
+    // to 1 January 2020, 00:00:00 UTC, and nanoseconds.
+#if defined(_WIN32)
+    HANDLE writer = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    const auto rewrite = [&](const char* bytes, long nanoseconds) {
+        const std::uint64_t time = 132'223'104'000'000'000ull + static_cast<std::uint64_t>(nanoseconds) / 100;
+        const FILETIME written{static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+        DWORD put = 0;
+        return SetFilePointer(writer, 0, nullptr, FILE_BEGIN) == 0 && WriteFile(writer, bytes, 8, &put, nullptr)
+               && put == 8 && SetFileTime(writer, nullptr, nullptr, &written);
+    };
+#else
+    const auto rewrite = [&](const char* bytes, long nanoseconds) {
+        const int fd = ::open(file.c_str(), O_WRONLY);
+        const timespec times[2] = {{0, UTIME_OMIT}, {1'577'836'800, nanoseconds}};
+        const bool done = fd >= 0 && ::pwrite(fd, bytes, 8, 0) == 8 && ::futimens(fd, times) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    };
+#endif
+    ASSERT_TRUE(rewrite("old text", 200'000'000));
+    const velmo_platform::ReadableFile reading = velmo_platform::ReadableFile::open(utf16Of(file));
+    velmo_platform::FileStamp before;
+    ASSERT_TRUE(reading.stamp(before));
+    ASSERT_TRUE(rewrite("new text", 700'000'000));
+    velmo_platform::FileStamp after;
+    ASSERT_TRUE(reading.stamp(after));
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_NE(after, before) << "a change within the second is not seen";
+#if defined(_WIN32)
+    CloseHandle(writer);
+#endif
+}
+
 #if !defined(_WIN32)
 
 // Runs body in a child process and answers its exit code (-1 when it did not
@@ -1302,6 +1348,85 @@ TEST_F(SaveAndLoadFailures, DeviceNamesAreRefusedAndNulStillSaves)
     EXPECT_TRUE(namesIn(folder.path()).empty());
     EXPECT_TRUE(saveTextFile(u"NUL", u"into nothing"));
     EXPECT_EQ(loadTextFile(std::u16string_view(u"NUL")), u"");
+}
+
+// The server's end of a named pipe, as another program offers one: listening
+// for a client, sending nothing. Closing it ends a client's wait.
+class ListeningPipe
+{
+public:
+    explicit ListeningPipe(const std::wstring& name)
+        : server(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                  1, 4096, 4096, 0, nullptr)),
+          connected(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        connecting.hEvent = connected;
+        listening = isOpen() && !ConnectNamedPipe(server, &connecting) && GetLastError() == ERROR_IO_PENDING;
+    }
+    ~ListeningPipe()
+    {
+        close();
+        CloseHandle(connected);
+    }
+    ListeningPipe(const ListeningPipe&) = delete;
+    ListeningPipe& operator=(const ListeningPipe&) = delete;
+
+    bool isOpen() const { return server != INVALID_HANDLE_VALUE; }
+    bool isListening() const { return listening; }
+    void close()
+    {
+        if (listening)
+        {
+            // The wait for a client ends (cancelled, or a client came) before
+            // its OVERLAPPED goes.
+            DWORD ignored = 0;
+            CancelIo(server);
+            GetOverlappedResult(server, &connecting, &ignored, TRUE);
+            listening = false;
+        }
+        if (isOpen())
+            CloseHandle(server);
+        server = INVALID_HANDLE_VALUE;
+    }
+    // The bytes a client wrote into the pipe.
+    DWORD bytesWritten() const
+    {
+        DWORD available = 0;
+        PeekNamedPipe(server, nullptr, 0, nullptr, &available, nullptr);
+        return available;
+    }
+
+private:
+    HANDLE server;
+    HANDLE connected;
+    OVERLAPPED connecting{};
+    bool listening = false;
+};
+
+// A named pipe with its server listening is refused at once for loading and
+// saving: the load waits for nothing from the server, the save writes nothing
+// into the pipe. A load or save still running after 10 seconds is a failure;
+// closing the server then ends it.
+TEST_F(SaveAndLoadFailures, NamedPipesAreRefusedAtOnce)
+{
+    const std::wstring name = L"\\\\.\\pipe\\velmo-test-" + std::to_wstring(GetCurrentProcessId()) + L"-";
+    for (const bool saving : {false, true})
+    {
+        SCOPED_TRACE(saving ? "save" : "load");
+        const std::wstring path = name + (saving ? L"save" : L"load");
+        ListeningPipe pipe(path);
+        ASSERT_TRUE(pipe.isListening());
+        std::future<bool> used = std::async(std::launch::async, [&] {
+            return saving ? saveTextFile(utf16Of(path), u"text") : loadTextFile(utf16Of(path)).has_value();
+        });
+        const bool ended = used.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "waited on the pipe";
+        if (ended)
+            EXPECT_EQ(pipe.bytesWritten(), 0u);
+        else
+            pipe.close();
+        EXPECT_FALSE(used.get());
+    }
 }
 
 // A file held for writing by another program (so that the load cannot keep it

@@ -141,6 +141,21 @@ TEST_F(TextFiles, LoadReadsUpToTheEndMark)
     EXPECT_EQ(loadTextFile(utf16Of(file)), u"");
     writeBytes(file, "a\r\nb\r");  // a lone CR as the last byte stays
     EXPECT_EQ(loadTextFile(utf16Of(file)), u"a\nb\r");
+
+    // In a file of several 256 KiB read blocks the reading stops at the mark,
+    // short of the file's size: in the first block or a later one, the file
+    // fitting the limit or having its units counted first.
+    constexpr size_t block = 256 * 1024;
+    for (const size_t mark : {size_t{10}, block + 10})
+    {
+        SCOPED_TRACE(mark);
+        std::string bytes(3 * block, 'y');
+        bytes[mark] = '\x1A';
+        writeBytes(file, bytes);
+        const std::u16string before(mark, u'y');
+        EXPECT_EQ(loadTextFile(utf16Of(file)), before);
+        EXPECT_EQ(loadTextFile(utf16Of(file), 2 * block), before);
+    }
 }
 
 // Texts longer than one transfer block, with a CR LF pair and a surrogate pair

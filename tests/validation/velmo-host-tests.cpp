@@ -132,6 +132,7 @@ TEST(ScriptLines, SingleQuotedTextsAreLiteral)
     } cases[] = {
         {R"(set 0 'C:\texts\notes.txt')", u"C:\\texts\\notes.txt", ""},
         {R"(set 0 'a "b" \n#c' # comment)", u"a \"b\" \\n#c", ""},
+        {R"(set 0 'C:\texts\' # a backslash before the closing quote)", u"C:\\texts\\", ""},
         {R"(set 0 '')", u"", ""},
         {"set 0 'tab\there'", u"tab\there", ""},
         {R"(set 0 "C:\texts\notes.txt")", u"C:\texts\notes.txt",
@@ -600,17 +601,20 @@ TEST(VelmoHostSessions, LoadsOfFilesThatCannotBeOpenedAreNamed)
     std::filesystem::remove_all(folder);
 }
 
-// A script past the limit, from a pipe, a file or a terminal, plays nothing
-// and gives exit 4; up to the limit (a line break counted for each line) it
-// plays.
+// A script past the limit, from a pipe, a file or a terminal (a line), plays
+// nothing and gives exit 4; up to the limit (a line break counted for each
+// line) it plays.
 TEST(VelmoHostSessions, ScriptsPastTheLimitStop)
 {
     constexpr size_t limit = 32;
     const std::string fits = "set 1 \"a\"\n# padding to 32 bytes\n";  // 32 bytes
     ASSERT_EQ(fits.size(), limit);
+    const std::string lineThatFits = "set 1 \"a\" # this line: 31 bytes\n";
+    ASSERT_EQ(lineThatFits.size(), limit);
     const std::string tooLong = "2> velmo-host: <stdin> holds more than 32 bytes, the most a script may hold\n";
     const Session sessions[] = {
         {toList, texts, fits, false, 0, "1> pin 0 List: \"a\"\n", limit},
+        {toList, texts, lineThatFits, true, 0, readingFromTerminal "1> pin 0 List: \"a\"\n", limit},
         {toList, texts, fits + "\n", false, 4, tooLong, limit},
         {toList, texts, "set 1 \"a\"\n" + std::string(1000, '#'), false, 4, tooLong, limit},
         {toList, texts, "set 1 \"a\"\nset 2 \"" + std::string(1000, 'b') + "\"\n", true, 4,
@@ -621,6 +625,13 @@ TEST(VelmoHostSessions, ScriptsPastTheLimitStop)
     playSessions(std::begin(sessions), std::end(sessions));
 
     const std::filesystem::path script = std::filesystem::temp_directory_path() / "velmo-host-long.velmo";
+    {
+        std::ofstream out(script, std::ios::binary);
+        out << fits;
+    }
+    TranscriptConsole fitting("", false);
+    EXPECT_EQ(runCommand({inBin(toList), texts, script.string()}, fitting, limit), exitOk);
+    EXPECT_EQ(fitting.transcript, "1> pin 0 List: \"a\"\n");
     {
         std::ofstream out(script, std::ios::binary);
         out << fits << "#";
