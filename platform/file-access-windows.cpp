@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace velmo_platform::native
+namespace velmo::platform::native
 {
 namespace
 {
@@ -527,4 +527,4 @@ void forEachEntry(const Name& folder, NameView prefix, VisitEntry visit, void* c
     }
 }
 
-}  // namespace velmo_platform::native
+}  // namespace velmo::platform::native

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace velmo_platform
+namespace velmo::platform
 {
 
 // What tells that a file changed: its size and its last modification time.
@@ -103,4 +103,4 @@ enum class Guard
 };
 }  // namespace native
 
-}  // namespace velmo_platform
+}  // namespace velmo::platform

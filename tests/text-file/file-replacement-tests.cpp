@@ -45,16 +45,16 @@
 #include <windows.h>
 #endif
 
-using text_file_tests::readBytes;
-using text_file_tests::TempFolder;
-using text_file_tests::utf16Of;
-using text_file_tests::utf8Of;
-using text_file_tests::writeBytes;
-using velmo_platform::FileStep;
-using velmo_platform::failFileStep;
-using velmo_platform::failNextFileStep;
-using velmo_text_file::loadTextFile;
-using velmo_text_file::saveTextFile;
+using velmo::text_file_tests::readBytes;
+using velmo::text_file_tests::TempFolder;
+using velmo::text_file_tests::utf16Of;
+using velmo::text_file_tests::utf8Of;
+using velmo::text_file_tests::writeBytes;
+using velmo::platform::FileStep;
+using velmo::platform::failFileStep;
+using velmo::platform::failNextFileStep;
+using velmo::text_file::loadTextFile;
+using velmo::text_file::saveTextFile;
 
 namespace
 {
@@ -134,8 +134,8 @@ public:
 
 private:
     std::filesystem::path file;
-    const std::string texts[2] = {text_file_tests::encodeText(killedSaverText(0)),
-                                  text_file_tests::encodeText(killedSaverText(1))};
+    const std::string texts[2] = {velmo::text_file_tests::encodeText(killedSaverText(0)),
+                                  velmo::text_file_tests::encodeText(killedSaverText(1))};
     int found[3] = {};
 };
 
@@ -252,7 +252,7 @@ bool permissionsCopied(const std::filesystem::path& file)
     std::vector<unsigned char> descriptor;
     PACL dacl = nullptr;
     bool isProtected = false;
-    return daclOf(file, descriptor, dacl, isProtected) && velmo_platform::windowsDaclNeedsCopying(dacl, isProtected);
+    return daclOf(file, descriptor, dacl, isProtected) && velmo::platform::windowsDaclNeedsCopying(dacl, isProtected);
 #else
     static_cast<void>(file);
     return false;
@@ -270,7 +270,7 @@ TEST_F(SaveAndLoadFailures, StepsComeInTheirOrder)
     const auto file = folder / "notes.txt";
     writeBytes(file, "old");
     const std::u16string path = utf16Of(file);
-    velmo_platform::takeFileSteps();
+    velmo::platform::takeFileSteps();
     // The steps of a new file made beside this target, then rest.
     const bool copied = permissionsCopied(file);
     const auto made = [copied](std::vector<S> rest) {
@@ -281,33 +281,33 @@ TEST_F(SaveAndLoadFailures, StepsComeInTheirOrder)
     };
 
     EXPECT_TRUE(saveTextFile(path, u"new"));
-    EXPECT_EQ(velmo_platform::takeFileSteps(), made({S::write, S::flush, S::replace, S::close}));
+    EXPECT_EQ(velmo::platform::takeFileSteps(), made({S::write, S::flush, S::replace, S::close}));
 
     failNextFileStep(S::refuse);
     EXPECT_TRUE(saveTextFile(path, u"in place"));
-    EXPECT_EQ(velmo_platform::takeFileSteps(),
+    EXPECT_EQ(velmo::platform::takeFileSteps(),
               (std::vector<S>{S::create, S::keep, S::reserve, S::write, S::truncate, S::flush, S::close}));
 
     failNextFileStep(S::held);
     EXPECT_TRUE(saveTextFile(path, u"held"));
-    EXPECT_EQ(velmo_platform::takeFileSteps(), made({S::write, S::flush, S::replace, S::keep, S::reserve, S::write,
+    EXPECT_EQ(velmo::platform::takeFileSteps(), made({S::write, S::flush, S::replace, S::keep, S::reserve, S::write,
                                                      S::truncate, S::flush, S::close, S::remove}));
     EXPECT_EQ(readBytes(file), "held");
 
     failNextFileStep(S::explicitPermissions);
     EXPECT_TRUE(saveTextFile(path, u"copied"));
-    EXPECT_EQ(velmo_platform::takeFileSteps(),
+    EXPECT_EQ(velmo::platform::takeFileSteps(),
               (std::vector<S>{S::create, S::copyPermissions, S::write, S::flush, S::replace, S::close}));
 
     arm({{S::explicitPermissions}, {S::copyPermissions}});
     EXPECT_TRUE(saveTextFile(path, u"kept"));
-    EXPECT_EQ(velmo_platform::takeFileSteps(), (std::vector<S>{S::create, S::copyPermissions, S::remove, S::keep,
+    EXPECT_EQ(velmo::platform::takeFileSteps(), (std::vector<S>{S::create, S::copyPermissions, S::remove, S::keep,
                                                                S::reserve, S::write, S::truncate, S::flush, S::close}));
     EXPECT_EQ(readBytes(file), "kept");
 
     arm({{S::refuse}, {S::write}});
     EXPECT_FALSE(saveTextFile(path, u"lost"));
-    EXPECT_EQ(velmo_platform::takeFileSteps(),
+    EXPECT_EQ(velmo::platform::takeFileSteps(),
               (std::vector<S>{S::create, S::keep, S::reserve, S::write, S::restore, S::close}));
     EXPECT_EQ(readBytes(file), "kept");
 }
@@ -521,7 +521,7 @@ TEST_F(SaveAndLoadFailures, FileTooLargeForTheLimitIsRefusedUnread)
     {
         std::ofstream create(sparse, std::ios::binary);
     }
-    std::filesystem::resize_file(sparse, 2 * std::uintmax_t{velmo_text_file::maxLoadedUnits} + 2);
+    std::filesystem::resize_file(sparse, 2 * std::uintmax_t{velmo::text_file::maxLoadedUnits} + 2);
     failNextFileStep(FileStep::read);
     EXPECT_EQ(loadTextFile(utf16Of(sparse)), std::nullopt);
     EXPECT_EQ(loadTextFile(utf16Of(small)), std::nullopt) << "the sparse file was read";
@@ -533,8 +533,8 @@ TEST_F(SaveAndLoadFailures, FileTooLargeForTheLimitIsRefusedUnread)
 // superscript digits; the bare NUL alone is the null device.
 TEST(WindowsDeviceNames, AreToldFromOrdinaryNames)
 {
-    using velmo_platform::DeviceName;
-    using velmo_platform::windowsDeviceName;
+    using velmo::platform::DeviceName;
+    using velmo::platform::windowsDeviceName;
     struct Row
     {
         std::u16string_view path;
@@ -582,8 +582,8 @@ TEST(WindowsDeviceNames, AreToldFromOrdinaryNames)
 // the system's limit in their \\?\ form, the new file's too.
 TEST(WindowsPathForms, LongNamesAndLongPaths)
 {
-    using velmo_platform::extendedLengthPath;
-    using velmo_platform::withLastPart;
+    using velmo::platform::extendedLengthPath;
+    using velmo::platform::withLastPart;
     EXPECT_EQ(withLastPart(u"C:\\Temp\\NOTESF~1.TXT", u"notes for mix.txt"), u"C:\\Temp\\notes for mix.txt");
     EXPECT_EQ(withLastPart(u"C:\\PROGRA~1\\a/NOTESF~1.TXT", u"notes.txt"), u"C:\\PROGRA~1\\a/notes.txt");
     EXPECT_EQ(withLastPart(u"D:NOTESF~1.TXT", u"notes.txt"), u"D:notes.txt");
@@ -698,11 +698,11 @@ TEST_F(SaveAndLoadFailures, SameSizeRewriteWithinTheSecondChangesTheStamp)
     };
 #endif
     ASSERT_TRUE(rewrite("old text", 200'000'000));
-    const velmo_platform::ReadableFile reading = velmo_platform::ReadableFile::open(utf16Of(file));
-    velmo_platform::FileStamp before;
+    const velmo::platform::ReadableFile reading = velmo::platform::ReadableFile::open(utf16Of(file));
+    velmo::platform::FileStamp before;
     ASSERT_TRUE(reading.stamp(before));
     ASSERT_TRUE(rewrite("new text", 700'000'000));
-    velmo_platform::FileStamp after;
+    velmo::platform::FileStamp after;
     ASSERT_TRUE(reading.stamp(after));
     EXPECT_EQ(after.size, before.size);
     EXPECT_NE(after, before) << "a change within the second is not seen";
@@ -1230,9 +1230,9 @@ TEST_F(SaveAndLoadFailures, HeldFileIsWrittenInPlaceAndCreationTimeIsKept)
     HANDLE holder = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    velmo_platform::takeFileSteps();
+    velmo::platform::takeFileSteps();
     EXPECT_TRUE(saveTextFile(utf16Of(file), u"written in place, longer than before"));
-    const std::vector<FileStep> steps = velmo_platform::takeFileSteps();
+    const std::vector<FileStep> steps = velmo::platform::takeFileSteps();
     EXPECT_NE(std::find(steps.begin(), steps.end(), FileStep::keep), steps.end()) << "not written in place";
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
     EXPECT_TRUE(saveTextFile(utf16Of(file), u"shorter"));
@@ -1259,11 +1259,11 @@ TEST_F(SaveAndLoadFailures, ScannerHoldingNewFilesKeepsNoSaveFromItsRename)
         {
             const std::uint64_t before = fileId(file);
             const std::u16string text = u"save " + std::u16string(1, static_cast<char16_t>(u'0' + save)) + u"\n";
-            velmo_platform::takeFileSteps();
+            velmo::platform::takeFileSteps();
             EXPECT_TRUE(saveTextFile(utf16Of(file), text));
-            const std::vector<FileStep> steps = velmo_platform::takeFileSteps();
+            const std::vector<FileStep> steps = velmo::platform::takeFileSteps();
             EXPECT_EQ(std::find(steps.begin(), steps.end(), FileStep::keep), steps.end()) << "written in place";
-            EXPECT_EQ(readBytesOnceFree(file), text_file_tests::encodeText(text));
+            EXPECT_EQ(readBytesOnceFree(file), velmo::text_file_tests::encodeText(text));
             EXPECT_NE(fileId(file), before);
             EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
             Sleep(100);
@@ -1323,7 +1323,7 @@ TEST_F(SaveAndLoadFailures, MappedTargetIsSavedWholeOrNotAtAll)
         saves += saved ? 1 : 0;
         const std::string now = readBytes(file).value_or("unreadable");
         if (saved)
-            previous = text_file_tests::encodeText(std::u16string(text));
+            previous = velmo::text_file_tests::encodeText(std::u16string(text));
         EXPECT_EQ(now, previous) << "saved: " << saved;
         EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
     }
@@ -1536,10 +1536,10 @@ TEST(WindowsPermissions, OnlyADaclAllInheritedNeedsNoCopy)
         std::vector<unsigned char> acl = aclOf(row.entries);
         ASSERT_FALSE(acl.empty());
         reinterpret_cast<PACL>(acl.data())->AceCount += static_cast<WORD>(row.extraCount);
-        EXPECT_EQ(velmo_platform::windowsDaclNeedsCopying(acl.data(), row.isProtected), row.copied);
+        EXPECT_EQ(velmo::platform::windowsDaclNeedsCopying(acl.data(), row.isProtected), row.copied);
     }
     // A null DACL lets everyone do anything: the folder never gives that.
-    EXPECT_TRUE(velmo_platform::windowsDaclNeedsCopying(nullptr, false));
+    EXPECT_TRUE(velmo::platform::windowsDaclNeedsCopying(nullptr, false));
 }
 
 // Where the file system keeps the DACL it is given (Windows; Wine answers a
