@@ -346,36 +346,35 @@ TEST_F(SaveAndLoadFailures, FailedRestoreStillGivesTheOldLength)
     EXPECT_EQ(std::filesystem::file_size(file), std::string("the old text").size());
 }
 
-// A file size limit met for real by a save of a text far longer than it, in
-// each way: a new file fails at its writing; in place (the folder refusing new
-// files), the room for the text is refused before a byte of the old changes,
-// so that the old bytes stay even when none could be put back (each restore
-// failing).
-struct SizeLimitCase
+// A save of a text the file system has no room for (a file size limit, a full
+// disk) met for real, in each way: a new file fails at its writing; in place
+// (the folder refusing new files), the room for the text is refused before a
+// byte of the old changes, so that the old bytes stay even when none could be
+// put back (each restore failing).
+struct NoRoomCase
 {
     const char* name;
     std::vector<Armed> faults;
     std::vector<FileStep> steps;
 };
 
-const SizeLimitCase sizeLimitCases[] = {
-    {"new file", {}, {FileStep::create, FileStep::write, FileStep::remove}},
-    {"in place",
-     {{FileStep::refuse}, {FileStep::restore, 0b111}},
-     {FileStep::create, FileStep::keep, FileStep::reserve, FileStep::restore, FileStep::close}},
-};
+const NoRoomCase newFileWithoutRoom{"new file", {}, {FileStep::create, FileStep::write, FileStep::remove}};
+const NoRoomCase inPlaceWithoutRoom{
+    "in place",
+    {{FileStep::refuse}, {FileStep::restore, 0b111}},
+    {FileStep::create, FileStep::keep, FileStep::reserve, FileStep::restore, FileStep::close}};
 
 // Saves the long text over file under the case's faults: 0 when the save
 // failed taking the case's steps; 1 added when it was told saved, 2 when it
 // took other steps.
-int saveOverTheLimit(const SizeLimitCase& limitCase, const std::filesystem::path& file)
+int saveWithoutRoom(const NoRoomCase& noRoom, const std::filesystem::path& file)
 {
-    arm(limitCase.faults);
+    arm(noRoom.faults);
     velmo_platform::takeFileSteps();
     const bool saved = saveTextFile(utf16Of(file), longText());
     const std::vector<FileStep> steps = velmo_platform::takeFileSteps();
     failNextFileStep(FileStep::none);
-    return (saved ? 1 : 0) + (steps == limitCase.steps ? 0 : 2);
+    return (saved ? 1 : 0) + (steps == noRoom.steps ? 0 : 2);
 }
 
 // The new file a save of file leaves beside it when the old bytes cannot be
@@ -729,16 +728,16 @@ bool becomeUnprivileged()
 TEST_F(SaveAndLoadFailures, FileSizeLimitPartWayLeavesTheOldFile)
 {
     const auto file = folder / "notes.txt";
-    for (const SizeLimitCase& limitCase : sizeLimitCases)
+    for (const NoRoomCase* noRoom : {&newFileWithoutRoom, &inPlaceWithoutRoom})
     {
-        SCOPED_TRACE(limitCase.name);
+        SCOPED_TRACE(noRoom->name);
         writeBytes(file, "the old text");
         // SIGXFSZ keeps its default action: the save holds it off.
         const int result = inChild([&] {
             const rlimit limit{100'000, 100'000};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 return 4;
-            return saveOverTheLimit(limitCase, file);
+            return saveWithoutRoom(*noRoom, file);
         });
         EXPECT_EQ(result, 0);
         EXPECT_EQ(readBytes(file), "the old text");
@@ -1130,20 +1129,32 @@ std::optional<std::string> readBytesOnceFree(const std::filesystem::path& file)
 
 // Run by the CTest entry text-file-size-limit, which starts this process under
 // Wine with a file size limit (RLIMIT_FSIZE, SIGXFSZ ignored) far below the
-// text's size, as on a full disk.
+// text's size: the write fails part-way as on a full disk. A new file only:
+// Wine makes a file longer in its server process, outside the limit, so that
+// the room for writing in place is never refused here (see
+// FullDiskInPlaceLeavesTheOldFile).
 TEST_F(SaveAndLoadFailures, FileSizeLimitPartWayLeavesTheOldFile)
 {
     if (std::getenv("VELMO_FILE_SIZE_LIMITED") == nullptr)
         GTEST_SKIP() << "runs under the file size limit of its own CTest entry";
     const auto file = folder / "notes.txt";
-    for (const SizeLimitCase& limitCase : sizeLimitCases)
-    {
-        SCOPED_TRACE(limitCase.name);
-        writeBytes(file, "the old text");
-        EXPECT_EQ(saveOverTheLimit(limitCase, file), 0);
-        EXPECT_EQ(readBytes(file), "the old text");
-        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
-    }
+    writeBytes(file, "the old text");
+    EXPECT_EQ(saveWithoutRoom(newFileWithoutRoom, file), 0);
+    EXPECT_EQ(readBytes(file), "the old text");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
+}
+
+// A full disk, as the system call spy makes it: no file grows.
+TEST_F(SaveAndLoadFailures, FullDiskInPlaceLeavesTheOldFile)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "the old text");
+    text_file_tests::fillDisk(true);
+    const int result = saveWithoutRoom(inPlaceWithoutRoom, file);
+    text_file_tests::fillDisk(false);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readBytes(file), "the old text");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
 }
 
 // The environment that makes this executable the saving child of the kill

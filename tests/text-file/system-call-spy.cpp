@@ -9,6 +9,7 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #else
 #include <cerrno>
@@ -104,8 +105,14 @@ extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
 #else
 namespace
 {
+bool diskFull = false;
+
 using FlushFunction = BOOL(WINAPI*)(HANDLE);
+using SetEndFunction = BOOL(WINAPI*)(HANDLE);
+using WriteFunction = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 FlushFunction realFlush = nullptr;
+SetEndFunction realSetEnd = nullptr;
+WriteFunction realWrite = nullptr;
 
 BOOL WINAPI spiedFlush(HANDLE file)
 {
@@ -123,9 +130,53 @@ BOOL WINAPI spiedFlush(HANDLE file)
     return result;
 }
 
-// Puts spiedFlush in this executable's import slot of FlushFileBuffers, through
-// which the file layer linked into it calls the system.
-bool spyOnFlushes()
+// How many bytes from the file's position fit while the disk is full: those
+// before its end.
+std::uint64_t roomAt(HANDLE file, std::uint64_t wanted)
+{
+    LARGE_INTEGER position{};
+    LARGE_INTEGER size{};
+    if (!SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT) || !GetFileSizeEx(file, &size))
+        return wanted;
+    return position.QuadPart >= size.QuadPart ? 0
+                                              : std::min<std::uint64_t>(wanted, size.QuadPart - position.QuadPart);
+}
+
+BOOL WINAPI spiedSetEnd(HANDLE file)
+{
+    LARGE_INTEGER position{};
+    LARGE_INTEGER size{};
+    if (diskFull && GetFileType(file) == FILE_TYPE_DISK
+        && SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT) && GetFileSizeEx(file, &size)
+        && position.QuadPart > size.QuadPart)
+    {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    return realSetEnd(file);
+}
+
+BOOL WINAPI spiedWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    if (!diskFull || overlapped != nullptr || GetFileType(file) != FILE_TYPE_DISK)
+        return realWrite(file, data, size, written, overlapped);
+    const auto fits = static_cast<DWORD>(roomAt(file, size));
+    DWORD put = 0;
+    if (fits > 0 && !realWrite(file, data, fits, &put, nullptr))
+        return FALSE;
+    if (written != nullptr)
+        *written = put;
+    if (fits == size)
+        return TRUE;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+// Puts replacement in this executable's import slot of function, through
+// which the file layer linked into it calls the system; the function it held,
+// nullptr when there is no such slot.
+template <class Function>
+Function takeOverImport(const char* function, Function replacement)
 {
     auto* const base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
     const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
@@ -141,22 +192,37 @@ bool spyOnFlushes()
             if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal))
                 continue;
             const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), "FlushFileBuffers") != 0)
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0)
                 continue;
             DWORD protection = 0;
             if (!VirtualProtect(&slot->u1.Function, sizeof(slot->u1.Function), PAGE_READWRITE, &protection))
-                return false;
-            realFlush = reinterpret_cast<FlushFunction>(slot->u1.Function);
-            slot->u1.Function = reinterpret_cast<ULONG_PTR>(&spiedFlush);
+                return nullptr;
+            const auto original = reinterpret_cast<Function>(slot->u1.Function);
+            slot->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
             VirtualProtect(&slot->u1.Function, sizeof(slot->u1.Function), protection, &protection);
-            return true;
+            return original;
         }
     }
-    return false;
+    return nullptr;
 }
 
-// Without it no flush is noted, and the tests that look for one fail.
-[[maybe_unused]] const bool spying = spyOnFlushes();
+// Taken over as the executable starts, each on its own. Without them no flush
+// is noted or the disk never fills, and the tests that look for either fail.
+const struct TakenOver
+{
+    TakenOver()
+    {
+        realFlush = takeOverImport("FlushFileBuffers", &spiedFlush);
+        realSetEnd = takeOverImport("SetEndOfFile", &spiedSetEnd);
+        realWrite = takeOverImport("WriteFile", &spiedWrite);
+    }
+} takenOver;
 }  // namespace
+
+void fillDisk(bool full)
+{
+    const std::lock_guard<std::mutex> lock(guard);
+    diskFull = full;
+}
 }  // namespace text_file_tests
 #endif

@@ -3,10 +3,11 @@
 // each runs): every flush of a regular file to its device (fsync on Linux,
 // FlushFileBuffers on Windows) is noted with the file it reached and the
 // file's size at the call, and can be made to fail as an I/O error fails it;
-// on Linux fchown can be made to answer EPERM. Linux: this executable defines
-// fsync and fchown, which the file layer linked into it calls, and passes them
-// on to the C library's; Windows: FlushFileBuffers' slot in this executable's
-// import table is taken over when the executable starts.
+// on Linux fchown can be made to answer EPERM; on Windows the disk can be made
+// full. Linux: this executable defines fsync and fchown, which the file layer
+// linked into it calls, and passes them on to the C library's; Windows: the
+// slots of FlushFileBuffers, SetEndOfFile and WriteFile in this executable's
+// import table are taken over when the executable starts.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,13 @@ std::vector<Flushed> takeFlushes();
 // reaching the system; 0 disarms. Answers how many armed before were left.
 int failFlushes(int count);
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+// While full, no file grows: SetEndOfFile past a file's end fails, and so does
+// WriteFile past it, after writing the bytes before it (ERROR_DISK_FULL). A
+// file system whose files Wine extends in its server, outside any limit the
+// tests could set on this process, shows no full disk otherwise.
+void fillDisk(bool full);
+#else
 // The next count calls of fchown answer EPERM, as for a user who may not give
 // a file away; 0 disarms. Answers how many armed before were left.
 int refuseChown(int count);
