@@ -42,13 +42,13 @@ TimerService::~TimerService()
 void TimerService::arm(TimerEntry& entry) noexcept
 {
     disarm(entry);
-    entry.timerId = velmo_platform::setUiTimer(static_cast<uint32_t>(entry.periodMs), &timerProc);
+    entry.timerId = velmo::platform::setUiTimer(static_cast<uint32_t>(entry.periodMs), &timerProc);
 }
 
 void TimerService::disarm(TimerEntry& entry) noexcept
 {
     if (entry.timerId != 0)
-        velmo_platform::killUiTimer(entry.timerId);
+        velmo::platform::killUiTimer(entry.timerId);
     entry.timerId = 0;
 }
 
@@ -139,8 +139,8 @@ void TimerService::dispatchTick(uintptr_t timerId) noexcept
         disarm(entry);
 }
 
-void timerProc(velmo_platform::UiTimerWindow /*window*/, uint32_t /*message*/, uintptr_t timerId,
-               velmo_platform::UiTimerTime /*time*/) noexcept
+void timerProc(velmo::platform::UiTimerWindow /*window*/, uint32_t /*message*/, uintptr_t timerId,
+               velmo::platform::UiTimerTime /*time*/) noexcept
 {
     if (dispatching)
         return;

@@ -76,5 +76,5 @@ private:
 // The platform's timer callback for every entry: hands the tick to the service
 // unless another tick of the library is being handed out (a nested message
 // loop inside onTimer), in which case the tick is dropped. Never throws.
-void timerProc(velmo_platform::UiTimerWindow window, uint32_t message, uintptr_t timerId,
-               velmo_platform::UiTimerTime time) noexcept;
+void timerProc(velmo::platform::UiTimerWindow window, uint32_t message, uintptr_t timerId,
+               velmo::platform::UiTimerTime time) noexcept;

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace velmo_fuzz
+namespace velmo::fuzz
 {
 
 inline void require(bool condition)
@@ -18,4 +18,4 @@ inline bool isSpace(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
-}  // namespace velmo_fuzz
+}  // namespace velmo::fuzz

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-using velmo_fuzz::isSpace;
-using velmo_fuzz::require;
+using velmo::fuzz::isSpace;
+using velmo::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             text.push_back(static_cast<char16_t>(data[i]));
     }
 
-    velmo_test::ProbedEnumList items(text);
+    velmo::test::ProbedEnumList items(text);
     const int32_t count = items.count();
     require(count >= 0);
     const bool isRange = text.rfind(u"range", 0) == 0;
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The start of the text that holds its first n items walks just those.
     const int32_t n = size > 0 ? 1 + data[size - 1] % 8 : 1;
-    velmo_test::ProbedEnumList leading(velmo_text_file::EnumListIterator::leadingItems(text, n));
+    velmo::test::ProbedEnumList leading(velmo::text_file::EnumListIterator::leadingItems(text, n));
     require(leading.isEmpty() == items.isEmpty());
     int32_t walked = 0;
     for (items.first(), leading.first(); !items.atEnd() && walked < n; items.next(), leading.next(), ++walked)

@@ -16,8 +16,8 @@
 
 namespace
 {
-using velmo_fuzz::isSpace;
-using velmo_fuzz::require;
+using velmo::fuzz::isSpace;
+using velmo::fuzz::require;
 // What from_chars reads from text (ASCII only; white space and a sign first);
 // false when the text is hexadecimal or not plain ASCII up to where reading stops.
 bool referenceRead(std::u16string_view text, double& value)
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             text.push_back(static_cast<char16_t>(data[i]));
     }
 
-    const double read = velmo_lists::readNumber(text);
+    const double read = velmo::lists::readNumber(text);
     double expected = 0;
     if (referenceRead(text, expected))
     {
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             require(read == expected);
     }
-    const float asFloat = velmo_lists::toFloat(read);
+    const float asFloat = velmo::lists::toFloat(read);
     if (std::isfinite(read) && std::fabs(read) > 3.5e38)
         require(std::isinf(asFloat));
 
@@ -99,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         float value;
         std::memcpy(&value, data + 1, 4);
         std::u16string written;
-        velmo_lists_tests::appendNumber(written, value);
-        const double back = velmo_lists::readNumber(written);
+        velmo::lists_tests::appendNumber(written, value);
+        const double back = velmo::lists::readNumber(written);
         if (std::isnan(value))
             require(std::isnan(back));
         else if (std::isinf(value))

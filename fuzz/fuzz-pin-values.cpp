@@ -14,8 +14,8 @@
 
 namespace
 {
-using velmo_fuzz::isSpace;
-using velmo_fuzz::require;
+using velmo::fuzz::isSpace;
+using velmo::fuzz::require;
 // A size from one byte: the delivered size, a negative one, or a larger one
 // with no bytes behind it beyond what the input holds (never read past).
 int32_t sizeFor(uint8_t selector, size_t available)
@@ -42,21 +42,21 @@ void checkPin(MpGuiPinBase& pin, int32_t size, const uint8_t* data)
     require(!pin.setValueRaw(0, sentSize, sent.empty() ? nullptr : sent.data()));
 }
 
-void checkRoundTrip(velmo_host::PinType type, const uint8_t* data, size_t size)
+void checkRoundTrip(velmo::host::PinType type, const uint8_t* data, size_t size)
 {
     const int32_t n = static_cast<int32_t>(size);
-    const std::string shown = velmo_host::describePinValue(type, data, n);
-    if (!velmo_host::sizeFitsType(type, n))
+    const std::string shown = velmo::host::describePinValue(type, data, n);
+    if (!velmo::host::sizeFitsType(type, n))
         return;
     std::string error;
-    const auto bytes = velmo_host::encodePinValue(type, shown, error);
-    if (type == velmo_host::PinType::Bool)
+    const auto bytes = velmo::host::encodePinValue(type, shown, error);
+    if (type == velmo::host::PinType::Bool)
     {
         require(bytes.has_value() == (data[0] <= 1));  // other bytes print with a note
         return;
     }
     require(bytes.has_value());
-    if (type == velmo_host::PinType::Float)
+    if (type == velmo::host::PinType::Float)
     {
         float original, again;
         std::memcpy(&original, data, 4);
@@ -101,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     }
 
-    static const velmo_host::PinType types[] = {velmo_host::PinType::Text, velmo_host::PinType::Bool,
-                                                velmo_host::PinType::Int, velmo_host::PinType::Float};
+    static const velmo::host::PinType types[] = {velmo::host::PinType::Text, velmo::host::PinType::Bool,
+                                                velmo::host::PinType::Int, velmo::host::PinType::Float};
     checkRoundTrip(types[(selector / 3) % 4], value, available);
     return 0;
 }

@@ -21,8 +21,8 @@
 
 namespace
 {
-using velmo_fuzz::isSpace;
-using velmo_fuzz::require;
+using velmo::fuzz::isSpace;
+using velmo::fuzz::require;
 // The bytes a file written from the decoded text holds: up to 0x1A, each line
 // feed not preceded by a carriage return given one.
 std::string expectedRewrite(std::string_view bytes)
@@ -54,20 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t control = data[0];
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    const std::u16string text = text_file_tests::decodeText(bytes);
+    const std::u16string text = velmo::text_file_tests::decodeText(bytes);
     for (const char16_t c : text)
         require(c <= 0xFF);
-    require(text_file_tests::encodeText(text) == expectedRewrite(bytes));
+    require(velmo::text_file_tests::encodeText(text) == expectedRewrite(bytes));
 
     const size_t cut = bytes.empty() ? 0 : control % (bytes.size() + 1);
-    velmo_text_file::TextDecoder decoder;
+    velmo::text_file::TextDecoder decoder;
     std::u16string pieces;
     if (decoder.decode(bytes.substr(0, cut), pieces))
         decoder.decode(bytes.substr(cut), pieces);
     decoder.finish(pieces);
     require(pieces == text);
     // Counting with the same cut gives as many units as decoding.
-    velmo_text_file::TextCounter counter;
+    velmo::text_file::TextCounter counter;
     if (counter.count(bytes.substr(0, cut)))
         counter.count(bytes.substr(cut));
     require(counter.units() == text.size());
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             file << filler << bytes;
         }
         const std::u8string path = scratchFile().u8string();
-        const auto loaded = velmo_test::loadTextFileUtf8(std::string_view(reinterpret_cast<const char*>(path.data()), path.size()));
+        const auto loaded = velmo::test::loadTextFileUtf8(std::string_view(reinterpret_cast<const char*>(path.data()), path.size()));
         require(loaded.has_value());
         require(*loaded == std::u16string(filler.begin(), filler.end()) + text);
     }

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 // Adds no slot of its own: a derived host's table is IMpGuiHost's, slot for
@@ -31,4 +31,4 @@ protected:
     ~GuiHostBase() = default;
 };
 
-}  // namespace velmo_host
+}  // namespace velmo::host

@@ -12,7 +12,7 @@
 #include <climits>
 #endif
 
-namespace velmo_host
+namespace velmo::host
 {
 namespace
 {
@@ -110,4 +110,4 @@ std::string executableFolder()
 #endif
 }
 
-}  // namespace velmo_host
+}  // namespace velmo::host

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 class LoadedLibrary
@@ -37,4 +37,4 @@ private:
 // The folder of the running executable, with a trailing separator.
 std::string executableFolder();
 
-}  // namespace velmo_host
+}  // namespace velmo::host

@@ -6,7 +6,7 @@
 #include "platform/ui-timer-stand-in/ui-timer-stand-in.h"
 #endif
 
-namespace velmo_host
+namespace velmo::host
 {
 
 #if defined(_WIN32)
@@ -46,4 +46,4 @@ int runMessageLoop(int32_t milliseconds)
 
 #endif
 
-}  // namespace velmo_host
+}  // namespace velmo::host

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 // Runs the calling thread's message loop for about milliseconds of real time
@@ -14,4 +14,4 @@ namespace velmo_host
 // thread.
 int runMessageLoop(int32_t milliseconds);
 
-}  // namespace velmo_host
+}  // namespace velmo::host

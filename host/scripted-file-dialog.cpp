@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 ScriptedFileDialog::ScriptedFileDialog(int32_t dialogType, std::string chosenPath, int32_t result,
@@ -135,4 +135,4 @@ void ScriptedFileDialogHost::closeWaitingDialogs() noexcept
         dialog->close();
 }
 
-}  // namespace velmo_host
+}  // namespace velmo::host

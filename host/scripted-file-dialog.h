@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 class ScriptedFileDialog : public gmpi_gui::IFileDialog
@@ -101,4 +101,4 @@ protected:
     virtual std::unique_ptr<ScriptedFileDialog> newDialog(int32_t dialogType);
 };
 
-}  // namespace velmo_host
+}  // namespace velmo::host

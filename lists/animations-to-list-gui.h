@@ -6,8 +6,8 @@
 #include "lists/list-gui.h"
 #include "lists/list-items.h"
 
-class AnimationsToListGui final : public ListGui<velmo_lists::NumberItems>
+class AnimationsToListGui final : public ListGui<velmo::lists::NumberItems>
 {
 public:
-    AnimationsToListGui() : ListGui(velmo_lists::animationsToListTable, velmo_lists::animationsToListSeparator) {}
+    AnimationsToListGui() : ListGui(velmo::lists::animationsToListTable, velmo::lists::animationsToListSeparator) {}
 };

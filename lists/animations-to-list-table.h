@@ -11,7 +11,7 @@
 // A new AnimationsToListGui with a reference count of 1; throws std::bad_alloc.
 gmpi::IMpUnknown* createAnimationsToListGui();
 
-namespace velmo_lists
+namespace velmo::lists
 {
 inline constexpr gmpi::PinRow animationsToListPins[] = {
     {0, "List", gmpi::PinType::Text, gmpi::PinDirection::InOut, false,
@@ -29,4 +29,4 @@ inline constexpr gmpi::ModuleTable animationsToListTable{
     std::size(animationsToListPins)};
 // What joins the items in the list text.
 inline constexpr std::u16string_view animationsToListSeparator = u", ";
-}  // namespace velmo_lists
+}  // namespace velmo::lists

@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-namespace velmo_lists
+namespace velmo::lists
 {
 // The rows of every list module's table (lists/<module>-table.h): the list
 // text, pin 0, and the repeating items, pins 1, 2, 3 ...
 inline constexpr size_t listRow = 0;
 inline constexpr size_t itemRow = 1;
-}  // namespace velmo_lists
+}  // namespace velmo::lists
 
 // Every operation runs on the host's UI thread. A host call either does its
 // whole work or, on a failure (memory, a list too long for a text pin),
@@ -50,8 +50,8 @@ protected:
     // repeating items); separator: what joins the items in the list text.
     ListGui(const gmpi::ModuleTable& table, std::u16string_view separator) : separator(separator)
     {
-        registerPin(table.pin(velmo_lists::listRow), pinList, &ListGui::onSetList);
-        registerPin(table.pin(velmo_lists::itemRow), pinItems, &ListGui::onSetItem);
+        registerPin(table.pin(velmo::lists::listRow), pinList, &ListGui::onSetList);
+        registerPin(table.pin(velmo::lists::itemRow), pinItems, &ListGui::onSetItem);
     }
 
 private:
@@ -62,8 +62,8 @@ private:
     {
         const size_t stored = items.size();
         const size_t count = std::max(stored, k + 1);
-        velmo_lists::requireListFits((count - 1) * separator.size());  // before anything grows
-        velmo_lists::JoinedItems<Item> list;
+        velmo::lists::requireListFits((count - 1) * separator.size());  // before anything grows
+        velmo::lists::JoinedItems<Item> list;
         list.before = std::span<const Item>(items.data(), std::min(k, stored));
         list.empties = k > stored ? k - stored : 0;
         list.replaced = &value;
@@ -97,7 +97,7 @@ private:
         // view of the rest: it is read once and its item repeated.
         std::u16string_view previous;
         size_t repeats = 0;
-        velmo_lists::cutList(text, separator, count, [&](size_t i, std::u16string_view piece) {
+        velmo::lists::cutList(text, separator, count, [&](size_t i, std::u16string_view piece) {
             if (i > 0 && piece.data() == previous.data() && piece.size() == previous.size())
             {
                 cutItems[i] = cutItems[i - 1];
@@ -117,11 +117,11 @@ private:
             const size_t end = count == 0 ? 0 : static_cast<size_t>(previous.data() + previous.size() - text.data());
             changed = repeats > 0 || end != text.size();
             if (changed)
-                velmo_lists::joinRepeated(joined, text.substr(0, end), separator, previous, repeats);
+                velmo::lists::joinRepeated(joined, text.substr(0, end), separator, previous, repeats);
         }
         else
         {
-            velmo_lists::JoinedItems<Item> list;
+            velmo::lists::JoinedItems<Item> list;
             list.before = cutItems;
             Codec::join(joined, separator, list);
         }

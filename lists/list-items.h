@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmo_lists
+namespace velmo::lists
 {
 
 // Text items, written unchanged.
@@ -93,4 +93,4 @@ private:
     static constexpr size_t chunkChars = 4096;
 };
 
-}  // namespace velmo_lists
+}  // namespace velmo::lists

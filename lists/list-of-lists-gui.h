@@ -6,8 +6,8 @@
 #include "lists/list-items.h"
 #include "lists/list-of-lists-table.h"
 
-class ListOfListsGui final : public ListGui<velmo_lists::TextItems>
+class ListOfListsGui final : public ListGui<velmo::lists::TextItems>
 {
 public:
-    ListOfListsGui() : ListGui(velmo_lists::listOfListsTable, velmo_lists::listOfListsSeparator) {}
+    ListOfListsGui() : ListGui(velmo::lists::listOfListsTable, velmo::lists::listOfListsSeparator) {}
 };

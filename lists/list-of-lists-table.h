@@ -10,7 +10,7 @@
 // A new ListOfListsGui with a reference count of 1; throws std::bad_alloc.
 gmpi::IMpUnknown* createListOfListsGui();
 
-namespace velmo_lists
+namespace velmo::lists
 {
 inline constexpr gmpi::PinRow listOfListsPins[] = {
     {0, "List of Lists", gmpi::PinType::Text, gmpi::PinDirection::InOut, false,
@@ -28,4 +28,4 @@ inline constexpr gmpi::ModuleTable listOfListsTable{
     std::size(listOfListsPins)};
 // What joins the items in the list text.
 inline constexpr std::u16string_view listOfListsSeparator = u"; ";
-}  // namespace velmo_lists
+}  // namespace velmo::lists

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace velmo_lists
+namespace velmo::lists
 {
 
 void failListTooLong()
@@ -10,4 +10,4 @@ void failListTooLong()
     throw std::length_error("list text too long for a text pin");
 }
 
-}  // namespace velmo_lists
+}  // namespace velmo::lists

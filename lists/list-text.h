@@ -19,7 +19,7 @@
 #define VELMO_LISTS_SSE2 0
 #endif
 
-namespace velmo_lists
+namespace velmo::lists
 {
 
 // Throws std::length_error.
@@ -316,4 +316,4 @@ void cutList(std::u16string_view list, std::u16string_view separator, size_t cou
     cutListWith(findSeparator<>, list, separator, count, piece);
 }
 
-}  // namespace velmo_lists
+}  // namespace velmo::lists

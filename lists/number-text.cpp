@@ -10,7 +10,7 @@
 #include <optional>
 #include <system_error>
 
-namespace velmo_lists
+namespace velmo::lists
 {
 namespace
 {
@@ -208,4 +208,4 @@ float toFloat(double value) noexcept
     return static_cast<float>(value);
 }
 
-}  // namespace velmo_lists
+}  // namespace velmo::lists

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmo_lists
+namespace velmo::lists
 {
 
 // The most characters writeNumber writes: a sign, 39 digits, the point and
@@ -34,4 +34,4 @@ double readNumber(std::u16string_view text);
 // its sign.
 float toFloat(double value) noexcept;
 
-}  // namespace velmo_lists
+}  // namespace velmo::lists

@@ -6,8 +6,8 @@
 #include "lists/list-items.h"
 #include "lists/texts-to-list-table.h"
 
-class TextsToListGui final : public ListGui<velmo_lists::TextItems>
+class TextsToListGui final : public ListGui<velmo::lists::TextItems>
 {
 public:
-    TextsToListGui() : ListGui(velmo_lists::textsToListTable, velmo_lists::textsToListSeparator) {}
+    TextsToListGui() : ListGui(velmo::lists::textsToListTable, velmo::lists::textsToListSeparator) {}
 };

@@ -10,7 +10,7 @@
 // A new TextsToListGui with a reference count of 1; throws std::bad_alloc.
 gmpi::IMpUnknown* createTextsToListGui();
 
-namespace velmo_lists
+namespace velmo::lists
 {
 inline constexpr gmpi::PinRow textsToListPins[] = {
     {0, "List", gmpi::PinType::Text, gmpi::PinDirection::InOut, false,
@@ -28,4 +28,4 @@ inline constexpr gmpi::ModuleTable textsToListTable{
     std::size(textsToListPins)};
 // What joins the items in the list text.
 inline constexpr std::u16string_view textsToListSeparator = u", ";
-}  // namespace velmo_lists
+}  // namespace velmo::lists

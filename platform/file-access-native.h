@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace velmo_platform::native
+namespace velmo::platform::native
 {
 
 using NameView = std::basic_string_view<Name::value_type>;
@@ -170,4 +170,4 @@ Removed closeAndRemove(Handle handle, const Name& name) noexcept;
 using VisitEntry = void (*)(void* context, NameView name, std::int64_t secondsOld);
 void forEachEntry(const Name& folder, NameView prefix, VisitEntry visit, void* context) noexcept;
 
-}  // namespace velmo_platform::native
+}  // namespace velmo::platform::native

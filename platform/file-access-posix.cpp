@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-namespace velmo_platform::native
+namespace velmo::platform::native
 {
 static_assert(sizeof(mode_t) <= sizeof(TargetFacts::mode) && sizeof(uid_t) <= sizeof(TargetFacts::owner)
                   && sizeof(gid_t) <= sizeof(TargetFacts::group),
@@ -398,4 +398,4 @@ void forEachEntry(const Name& folder, NameView prefix, VisitEntry visit, void* c
     ::closedir(entries);
 }
 
-}  // namespace velmo_platform::native
+}  // namespace velmo::platform::native

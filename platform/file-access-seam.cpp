@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-namespace velmo_platform
+namespace velmo::platform
 {
 namespace
 {
@@ -58,4 +58,4 @@ std::vector<FileStep> takeFileSteps()
     return steps;
 }
 
-}  // namespace velmo_platform
+}  // namespace velmo::platform

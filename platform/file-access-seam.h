@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace velmo_platform
+namespace velmo::platform
 {
 
 // failNextFileStep(step) makes the next operation of this step fail once;
@@ -72,4 +72,4 @@ void record(FileStep step) noexcept;
 bool failsAt(FileStep step) noexcept;
 }  // namespace file_seam
 
-}  // namespace velmo_platform
+}  // namespace velmo::platform

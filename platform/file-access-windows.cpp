@@ -16,7 +16,7 @@
 #include <cwchar>
 #include <utility>
 
-namespace velmo_platform::native
+namespace velmo::platform::native
 {
 namespace
 {
@@ -460,4 +460,4 @@ void forEachEntry(const Name& folder, NameView prefix, VisitEntry visit, void* c
     }
 }
 
-}  // namespace velmo_platform::native
+}  // namespace velmo::platform::native

@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace velmo_platform
+namespace velmo::platform
 {
 namespace
 {
@@ -769,4 +769,4 @@ bool FileReplacement::commit() noexcept
     return done;
 }
 
-}  // namespace velmo_platform
+}  // namespace velmo::platform

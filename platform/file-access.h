@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmo_platform
+namespace velmo::platform
 {
 
 // One file open for reading; closed when destroyed.
@@ -179,4 +179,4 @@ std::u16string withLastPart(std::u16string_view path, std::u16string_view lastPa
 // already in \\?\ or \\.\ form, is given back as it is.
 std::u16string extendedLengthPath(std::u16string_view fullPath);
 
-}  // namespace velmo_platform
+}  // namespace velmo::platform

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-namespace velmo_platform
+namespace velmo::platform
 {
 
 // What tells that a file changed: its size and its last modification time.
@@ -99,4 +99,4 @@ enum class Guard
 };
 }  // namespace native
 
-}  // namespace velmo_platform
+}  // namespace velmo::platform

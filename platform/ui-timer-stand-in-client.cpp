@@ -3,7 +3,7 @@
 #include "platform/ui-timer.h"
 #include "platform/ui-timer-stand-in/ui-timer-stand-in.h"
 
-namespace velmo_platform
+namespace velmo::platform
 {
 
 uintptr_t setUiTimer(uint32_t periodMs, UiTimerProc proc) noexcept
@@ -16,4 +16,4 @@ void killUiTimer(uintptr_t timerId) noexcept
     uiKillTimer(nullptr, timerId);
 }
 
-}  // namespace velmo_platform
+}  // namespace velmo::platform

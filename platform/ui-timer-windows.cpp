@@ -5,7 +5,7 @@
 
 #include <type_traits>
 
-namespace velmo_platform
+namespace velmo::platform
 {
 
 static_assert(std::is_same_v<UiTimerWindow, HWND> && std::is_same_v<UiTimerTime, DWORD>
@@ -22,4 +22,4 @@ void killUiTimer(uintptr_t timerId) noexcept
     KillTimer(nullptr, timerId);
 }
 
-}  // namespace velmo_platform
+}  // namespace velmo::platform

@@ -10,7 +10,7 @@
 struct HWND__;
 #endif
 
-namespace velmo_platform
+namespace velmo::platform
 {
 
 #if defined(_WIN32)
@@ -35,4 +35,4 @@ uintptr_t setUiTimer(uint32_t periodMs, UiTimerProc proc) noexcept;
 // name no running timer are ignored.
 void killUiTimer(uintptr_t timerId) noexcept;
 
-}  // namespace velmo_platform
+}  // namespace velmo::platform

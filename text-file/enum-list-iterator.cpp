@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace velmo_text_file
+namespace velmo::text_file
 {
 namespace
 {
@@ -186,4 +186,4 @@ void EnumListIterator::nextInList()
     text.assign(trimmed(item.substr(0, equals)));
 }
 
-}  // namespace velmo_text_file
+}  // namespace velmo::text_file

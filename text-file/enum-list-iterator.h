@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmo_text_file
+namespace velmo::text_file
 {
 
 class EnumListIterator
@@ -66,4 +66,4 @@ private:
     int32_t rangeEnd = 0;
 };
 
-}  // namespace velmo_text_file
+}  // namespace velmo::text_file

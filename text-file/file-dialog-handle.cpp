@@ -8,7 +8,7 @@
 
 #include <utility>
 
-namespace velmo_text_file
+namespace velmo::text_file
 {
 
 FileDialogHandle::FileDialogHandle(std::function<void(int32_t)> onComplete)
@@ -91,4 +91,4 @@ void FileDialogHandle::releaseDialog()
     dialog.reset();
 }
 
-}  // namespace velmo_text_file
+}  // namespace velmo::text_file

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmo_text_file
+namespace velmo::text_file
 {
 
 // Everything runs on the host's UI thread. Destruction drops the completion's
@@ -90,4 +90,4 @@ private:
     gmpi_gui::MpCompletionHandler* const completion;
 };
 
-}  // namespace velmo_text_file
+}  // namespace velmo::text_file

@@ -1,6 +1,6 @@
 #include "text-file/file-paths.h"
 
-namespace velmo_text_file
+namespace velmo::text_file
 {
 namespace
 {
@@ -37,4 +37,4 @@ bool isBareFileName(std::u16string_view path)
     return !path.empty() && path.find_first_of(u"/\\") == std::u16string_view::npos;
 }
 
-}  // namespace velmo_text_file
+}  // namespace velmo::text_file

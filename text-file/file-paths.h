@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmo_text_file
+namespace velmo::text_file
 {
 
 // The text after the last "." that follows the last separator, without the
@@ -24,4 +24,4 @@ std::string folderPart(std::string_view path);
 // may know where to find.
 bool isBareFileName(std::u16string_view path);
 
-}  // namespace velmo_text_file
+}  // namespace velmo::text_file

@@ -2,7 +2,7 @@
 
 #include "boundary/utf8.h"
 
-namespace velmo_text_file
+namespace velmo::text_file
 {
 namespace
 {
@@ -120,4 +120,4 @@ std::size_t encodeText(std::u16string_view text, char* out)
     return static_cast<std::size_t>(out - begin);
 }
 
-}  // namespace velmo_text_file
+}  // namespace velmo::text_file

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmo_text_file
+namespace velmo::text_file
 {
 
 // Turns the bytes of a file into text, block by block, as they are read.
@@ -52,4 +52,4 @@ private:
 // on its own: callers cutting a long text into pieces keep pairs together.
 std::size_t encodeText(std::u16string_view text, char* out);
 
-}  // namespace velmo_text_file
+}  // namespace velmo::text_file

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-using velmo_text_file::FileDialogHandle;
+using velmo::text_file::FileDialogHandle;
 
 gmpi::IMpUnknown* createTextFileGui()
 {
@@ -18,7 +18,7 @@ gmpi::IMpUnknown* createTextFileGui()
 
 TextFileGui::TextFileGui() : fileDialog([this](int32_t result) { onFileDialogComplete(result); })
 {
-    using namespace velmo_text_file;
+    using namespace velmo::text_file;
     const gmpi::ModuleTable& table = textFileTable;
     registerPin(table.pin(textRow), pinText, &TextFileGui::onSetText);
     registerPin(table.pin(fileNameRow), pinFileName);
@@ -106,11 +106,11 @@ bool TextFileGui::useChosenFile(const std::string& chosenPath, Asked& asked)
     std::optional<std::u16string> fileName = gmpi::tryUtf8ToUtf16(chosenPath);
     if (!fileName)
         return false;
-    if (velmo_text_file::fileExtension(chosenPath) == extensionUtf8)
+    if (velmo::text_file::fileExtension(chosenPath) == extensionUtf8)
     {
         // A file the host finds by its bare name is kept as that name. The
         // name is the tail of the path after a separator, so UTF-8 as well.
-        const std::string name = velmo_text_file::fileNamePart(chosenPath);
+        const std::string name = velmo::text_file::fileNamePart(chosenPath);
         if (locate(name, asked) == chosenPath)
             fileName = gmpi::tryUtf8ToUtf16(name);
     }
@@ -118,7 +118,7 @@ bool TextFileGui::useChosenFile(const std::string& chosenPath, Asked& asked)
 
     if (dialogLoads)
         loadNamedFile(asked);
-    return dialogSaves && velmo_text_file::saveTextFile(pathToOpen(asked), text);
+    return dialogSaves && velmo::text_file::saveTextFile(pathToOpen(asked), text);
 }
 
 void TextFileGui::onReload()
@@ -133,7 +133,7 @@ void TextFileGui::onReload()
 
 void TextFileGui::loadNamedFile(Asked& asked)
 {
-    if (std::optional<std::u16string> loaded = velmo_text_file::loadTextFile(pathToOpen(asked)))
+    if (std::optional<std::u16string> loaded = velmo::text_file::loadTextFile(pathToOpen(asked)))
     {
         // The pin first: when it refuses the value or memory runs out it keeps
         // its value and sends nothing, and text is left alone with it. The
@@ -165,7 +165,7 @@ const std::string& TextFileGui::locate(const std::string& fileName, Asked& asked
 std::u16string TextFileGui::pathToOpen(Asked& asked)
 {
     const std::u16string& fileName = pinFileName.getValue();
-    if (!velmo_text_file::isBareFileName(fileName))
+    if (!velmo::text_file::isBareFileName(fileName))
         return fileName;
     // A located path that is not UTF-8 is no path: the bare name as given.
     std::optional<std::u16string> located = gmpi::tryUtf8ToUtf16(locate(pinFileName.getValueUtf8(), asked));
@@ -176,12 +176,12 @@ std::u16string TextFileGui::pathToOpen(Asked& asked)
 
 std::string TextFileGui::initialFolder(const std::string& path, Asked& asked)
 {
-    if (!velmo_text_file::isBareFileName(pinFileName.getValue()))
-        return velmo_text_file::folderPart(path);
+    if (!velmo::text_file::isBareFileName(pinFileName.getValue()))
+        return velmo::text_file::folderPart(path);
     // A bare name is no folder: the folder of the path the host locates it
     // under, or none when that is empty, has no folder or is not UTF-8.
     const std::string& located = locate(path, asked);
     if (located.find_first_of("/\\") == std::string::npos || !gmpi::tryUtf8ToUtf16(located))
         return {};
-    return velmo_text_file::folderPart(located);
+    return velmo::text_file::folderPart(located);
 }

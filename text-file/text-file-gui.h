@@ -78,7 +78,7 @@ private:
     MpGuiPin<bool> pinSaved;
     MpGuiPin<int> pinReload;
 
-    velmo_text_file::FileDialogHandle fileDialog;
+    velmo::text_file::FileDialogHandle fileDialog;
     std::u16string text;
     std::string extensionUtf8;
     int32_t previousReload = 0;

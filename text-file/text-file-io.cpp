@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <memory>
 
-namespace velmo_text_file
+namespace velmo::text_file
 {
 namespace
 {
-using velmo_platform::FileStamp;
-using velmo_platform::ReadableFile;
+using velmo::platform::FileStamp;
+using velmo::platform::ReadableFile;
 
 // Bytes moved per read or write call.
 constexpr std::size_t blockBytes = 256 * 1024;
@@ -177,7 +177,7 @@ std::optional<std::u16string> loadTextFile(std::u16string_view path, std::size_t
 bool saveTextFile(std::u16string_view path, std::u16string_view text)
 {
     const std::unique_ptr<char[]> buffer(new char[blockBytes]);
-    velmo_platform::FileReplacement file = velmo_platform::FileReplacement::begin(path);
+    velmo::platform::FileReplacement file = velmo::platform::FileReplacement::begin(path);
     if (!file.isOpen())
         return false;
 
@@ -197,4 +197,4 @@ bool saveTextFile(std::u16string_view path, std::u16string_view text)
     return file.commit();
 }
 
-}  // namespace velmo_text_file
+}  // namespace velmo::text_file

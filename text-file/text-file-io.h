@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmo_text_file
+namespace velmo::text_file
 {
 
 // The longest text a load yields: the most a text pin can send.
@@ -33,11 +33,11 @@ inline constexpr std::size_t maxLoadedUnits = maxTextPinUnits;
 std::optional<std::u16string> loadTextFile(std::u16string_view path, std::size_t maxUnits = maxLoadedUnits);
 
 // Writes text into the file at path, replacing it whole (see
-// velmo_platform::FileReplacement); characters above U+00FF are written as
+// velmo::platform::FileReplacement); characters above U+00FF are written as
 // '?'. True only when every byte was written and the file is in place; on
 // false the old file is as it was and nothing new is left beside it (where
 // the file is written in place, its old bytes are put back). May throw
 // std::bad_alloc, before anything is written.
 bool saveTextFile(std::u16string_view path, std::u16string_view text);
 
-}  // namespace velmo_text_file
+}  // namespace velmo::text_file

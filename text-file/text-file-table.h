@@ -10,7 +10,7 @@
 // A new TextFileGui with a reference count of 1; throws std::bad_alloc.
 gmpi::IMpUnknown* createTextFileGui();
 
-namespace velmo_text_file
+namespace velmo::text_file
 {
 using gmpi::PinDirection;
 using gmpi::PinType;
@@ -48,4 +48,4 @@ inline constexpr gmpi::ModuleTable textFileTable{
     &createTextFileGui,
     textFilePins,
     std::size(textFilePins)};
-}  // namespace velmo_text_file
+}  // namespace velmo::text_file

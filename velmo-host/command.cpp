@@ -19,7 +19,7 @@
 #include <vector>
 
 
-namespace velmo_host
+namespace velmo::host
 {
 
 const char* const helpText =
@@ -549,4 +549,4 @@ int runCommand(const std::vector<std::string>& args, Console& console, size_t sc
     }
 }
 
-}  // namespace velmo_host
+}  // namespace velmo::host

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 // Exit codes.
@@ -49,4 +49,4 @@ extern const char* const helpText;
 // failure inside does. scriptLimit is maxScriptBytes but for tests.
 int runCommand(const std::vector<std::string>& args, Console& console, size_t scriptLimit = maxScriptBytes) noexcept;
 
-}  // namespace velmo_host
+}  // namespace velmo::host

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 const JsonValue* JsonValue::find(std::string_view name) const
@@ -274,4 +274,4 @@ std::optional<JsonValue> parseJson(std::string_view text, std::string& error)
     }
 }
 
-}  // namespace velmo_host
+}  // namespace velmo::host

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 class JsonValue;
@@ -55,4 +55,4 @@ private:
 // only std::bad_alloc.
 std::optional<JsonValue> parseJson(std::string_view text, std::string& error);
 
-}  // namespace velmo_host
+}  // namespace velmo::host

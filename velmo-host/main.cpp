@@ -37,7 +37,7 @@ HANDLE consoleOf(DWORD which)
 // Standard input and output of the process. Text is UTF-8 everywhere; on a
 // Windows console it is written and read as UTF-16, so that 'é 表' shows and
 // types as such whatever the console's code page.
-class ProcessConsole final : public velmo_host::Console
+class ProcessConsole final : public velmo::host::Console
 {
 public:
     void out(std::string_view line) override
@@ -211,7 +211,7 @@ int main(int argc, char** argv)
     catch (...)
     {
         std::fputs("velmo-host: out of memory\n", stderr);
-        return velmo_host::exitModuleFailed;
+        return velmo::host::exitModuleFailed;
     }
-    return velmo_host::runCommand(args, console);
+    return velmo::host::runCommand(args, console);
 }

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 std::string_view pinTypeName(PinType type)
@@ -323,4 +323,4 @@ std::string descriptionPathFor(const std::string& libraryPath)
     return (hasExtension ? libraryPath.substr(0, dot) : libraryPath) + ".json";
 }
 
-}  // namespace velmo_host
+}  // namespace velmo::host

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 // A description speaks the modules' own pin vocabulary.
@@ -89,4 +89,4 @@ std::string_view withoutByteOrderMark(std::string_view text);
 // "UTF-16 (...)" when the text starts with a UTF-16 byte-order mark, else empty.
 std::string_view utf16Name(std::string_view text);
 
-}  // namespace velmo_host
+}  // namespace velmo::host

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 gmpi::IMpFactory2* factoryInterface(gmpi::IMpUnknown* factory)
@@ -159,4 +159,4 @@ std::string sentLine(const ModuleDescription& description, int32_t pinId, const 
     return line;
 }
 
-}  // namespace velmo_host
+}  // namespace velmo::host

@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 // Asks the library's factory for IMpFactory2; null when it does not answer.
@@ -51,4 +51,4 @@ std::string locateLine(const std::string& fileName, const std::string& fileType)
 std::string sentLine(const ModuleDescription& description, int32_t pinId, const uint8_t* data, int32_t size,
                      int32_t voice);
 
-}  // namespace velmo_host
+}  // namespace velmo::host

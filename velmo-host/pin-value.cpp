@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace velmo_host
+namespace velmo::host
 {
 namespace
 {
@@ -405,4 +405,4 @@ std::string describePinValue(PinType type, const uint8_t* data, int32_t size)
     return "?";
 }
 
-}  // namespace velmo_host
+}  // namespace velmo::host

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 // A quoted text literal, UTF-8: "..." with the escapes \" \\ \n \r \t and
@@ -59,4 +59,4 @@ bool sizeFitsType(PinType type, int32_t size);
 // The raw bytes in hexadecimal, two digits a byte, separated by spaces.
 std::string hexBytes(const uint8_t* data, size_t size);
 
-}  // namespace velmo_host
+}  // namespace velmo::host

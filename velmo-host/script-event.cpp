@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace velmo_host
+namespace velmo::host
 {
 namespace
 {
@@ -402,4 +402,4 @@ std::string formatScriptEvent(const ScriptEvent& event)
     return "#";
 }
 
-}  // namespace velmo_host
+}  // namespace velmo::host

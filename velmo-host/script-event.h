@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 struct ScriptEvent
@@ -70,4 +70,4 @@ std::string scriptEventWarning(const ScriptEvent& event, const ModuleDescription
 // be written: its event gives a comment line saying so.
 std::string formatScriptEvent(const ScriptEvent& event);
 
-}  // namespace velmo_host
+}  // namespace velmo::host

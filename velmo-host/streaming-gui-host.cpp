@@ -10,7 +10,7 @@
 #include <new>
 #include <utility>
 
-namespace velmo_host
+namespace velmo::host
 {
 namespace
 {
@@ -165,4 +165,4 @@ int StreamingGuiHost::waitingDialogs() const
     return waiting;
 }
 
-}  // namespace velmo_host
+}  // namespace velmo::host

@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 // File dialogs that tell when the module shows one: by then it has set the
@@ -98,4 +98,4 @@ private:
     int32_t reloadNotified = 0;
 };
 
-}  // namespace velmo_host
+}  // namespace velmo::host

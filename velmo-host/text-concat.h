@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 template <class... Parts>
@@ -16,4 +16,4 @@ std::string concat(const Parts&... parts)
     return out;
 }
 
-}  // namespace velmo_host
+}  // namespace velmo::host

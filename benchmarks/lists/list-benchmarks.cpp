@@ -20,7 +20,7 @@ constexpr size_t itemCount = 2000;
 constexpr size_t itemUnits = 16;
 constexpr std::u16string_view separator = u", ";
 
-velmo_host::CountingGuiHost host;
+velmo::host::CountingGuiHost host;
 
 // 2,000 texts of 16 code units: "item 0000 ......" with the number in them.
 std::vector<std::u16string> makeItems()

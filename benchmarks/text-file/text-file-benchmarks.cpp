@@ -61,7 +61,7 @@ public:
         // last two seconds is read twice, to tell a change in progress.
         std::filesystem::last_write_time(input(),
                                          std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-        text = text_file_tests::decodeText(bytes);
+        text = velmo::text_file_tests::decodeText(bytes);
     }
     ~BenchmarkFiles()
     {
@@ -116,7 +116,7 @@ void loadVelmo(benchmark::State& state)
     const std::u16string path = files().input().u16string();
     for (auto _ : state)
     {
-        auto text = velmo_text_file::loadTextFile(path);
+        auto text = velmo::text_file::loadTextFile(path);
         if (!text || text->size() != files().text.size())
             state.SkipWithError("load gave a different text");
         benchmark::DoNotOptimize(text->data());
@@ -156,7 +156,7 @@ void saveVelmo(benchmark::State& state)
     const std::u16string path = files().output().u16string();
     const std::u16string& text = files().text;
     for (auto _ : state)
-        if (!velmo_text_file::saveTextFile(path, text))
+        if (!velmo::text_file::saveTextFile(path, text))
             state.SkipWithError("save failed");
     if (std::filesystem::file_size(files().output()) != fileBytes)
         state.SkipWithError("save wrote a different size");

@@ -7,5 +7,5 @@
 #include <array>
 
 inline constexpr std::array velmoFileModules{
-    &velmo_text_file::textFileTable,
+    &velmo::text_file::textFileTable,
 };

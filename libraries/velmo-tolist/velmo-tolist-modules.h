@@ -9,7 +9,7 @@
 #include <array>
 
 inline constexpr std::array velmoToListModules{
-    &velmo_lists::animationsToListTable,
-    &velmo_lists::listOfListsTable,
-    &velmo_lists::textsToListTable,
+    &velmo::lists::animationsToListTable,
+    &velmo::lists::listOfListsTable,
+    &velmo::lists::textsToListTable,
 };

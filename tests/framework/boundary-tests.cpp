@@ -22,7 +22,7 @@
 
 namespace
 {
-using namespace velmo_test;
+using namespace velmo::test;
 using gmpi::InterfaceId;
 using gmpi::ResultFail;
 using gmpi::ResultNotSupported;
@@ -44,7 +44,7 @@ constexpr InterfaceId withLastByte(InterfaceId iid, uint8_t last)
 void* const untouched = reinterpret_cast<void*>(uintptr_t{0x5A5A5A50});
 
 // The host as the module sees it in setHost / createInstance.
-void* unknownOf(velmo_host::TestGuiHost& host)
+void* unknownOf(velmo::host::TestGuiHost& host)
 {
     return static_cast<gmpi::IMpUnknown*>(&host);
 }
@@ -64,9 +64,9 @@ std::vector<uint8_t> int32Bytes(int32_t value)
 class LoadedTestLibrary : public ::testing::Test
 {
 protected:
-    static velmo_host::LoadedLibrary& library()
+    static velmo::host::LoadedLibrary& library()
     {
-        static velmo_host::LoadedLibrary loaded(velmo_host::executableFolder() + libraryFile);
+        static velmo::host::LoadedLibrary loaded(velmo::host::executableFolder() + libraryFile);
         return loaded;
     }
 
@@ -119,7 +119,7 @@ TEST_F(FactoryBoundary, AnswersItsThreeInterfacesWithItselfAndNothingElse)
 
 TEST_F(FactoryBoundary, IsOneUncountedObjectThatOutlivesItsReleases)
 {
-    const GetFactoryFunction entry = findLoadedEntryPoint(velmo_host::executableFolder(), libraryFile);
+    const GetFactoryFunction entry = findLoadedEntryPoint(velmo::host::executableFolder(), libraryFile);
     ASSERT_NE(entry, nullptr);
     void* first = untouched;
     void* second = untouched;
@@ -141,7 +141,7 @@ TEST_F(FactoryBoundary, IsOneUncountedObjectThatOutlivesItsReleases)
 
 TEST_F(FactoryBoundary, NullResultPlacesAnswerFail)
 {
-    const GetFactoryFunction entry = findLoadedEntryPoint(velmo_host::executableFolder(), libraryFile);
+    const GetFactoryFunction entry = findLoadedEntryPoint(velmo::host::executableFolder(), libraryFile);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry(nullptr), ResultFail);
     EXPECT_EQ(raw::queryInterface(factory, gmpi::IMpFactory2::iid, nullptr), ResultFail);
@@ -182,7 +182,7 @@ TEST_F(FactoryBoundary, CreatesOnlyExactlyRegisteredKeysWithAFunction)
         {"registered without create function", testNoFunction, guiKind, ResultNotSupported},
         {"create function throws", testThrows, guiKind, ResultFail},
     };
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     for (const Creation how :
          {Creation::createInstance2, Creation::createInstanceWithoutHost, Creation::createInstanceWithHost})
     {
@@ -215,7 +215,7 @@ TEST_F(FactoryBoundary, CreatesOnlyExactlyRegisteredKeysWithAFunction)
 
 TEST_F(FactoryBoundary, CreateInstanceHandsTheHostToLegacyInitialisation)
 {
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     void* module = untouched;
     ASSERT_EQ(raw::createInstance(factory, testLegacy, guiKind, unknownOf(host), &module), ResultOk);
     EXPECT_EQ(host.sentOn(legacyReportCalled).size(), 1u);
@@ -225,7 +225,7 @@ TEST_F(FactoryBoundary, CreateInstanceHandsTheHostToLegacyInitialisation)
 
 TEST_F(FactoryBoundary, ThrowingLegacyInitialisationAnswersFailAndHandsOverTheObject)
 {
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     void* module = untouched;
     EXPECT_EQ(raw::createInstance(factory, testLegacyThrows, guiKind, unknownOf(host), &module), ResultFail);
     ASSERT_NE(module, nullptr);
@@ -278,7 +278,7 @@ TEST_F(FactoryBoundary, SdkInfoNeverWritesPastMaxChars)
 
 TEST_F(ModuleBoundary, AnswersItsInterfacesWithOneCountedPointer)
 {
-    velmo_host::TestGuiHost host;  // sees the module's destructor report
+    velmo::host::TestGuiHost host;  // sees the module's destructor report
     void* module = create(testPins);
     ASSERT_NE(module, nullptr);
     ASSERT_EQ(raw::setHost(module, unknownOf(host)), ResultOk);
@@ -308,9 +308,9 @@ TEST_F(ModuleBoundary, AnswersItsInterfacesWithOneCountedPointer)
 
 TEST_F(ModuleBoundary, SetHostNeedsTheGuiHostInterfaceAndNothingIsSentWithout)
 {
-    velmo_host::TestGuiHost refusing;
+    velmo::host::TestGuiHost refusing;
     refusing.offersGuiHost = false;
-    velmo_host::TestGuiHost accepting;
+    velmo::host::TestGuiHost accepting;
     void* module = create(testPins);
     ASSERT_NE(module, nullptr);
 
@@ -331,7 +331,7 @@ TEST_F(ModuleBoundary, SetHostNeedsTheGuiHostInterfaceAndNothingIsSentWithout)
 
 TEST_F(ModuleBoundary, InitializeAnswersOkAndSlotsSixToNineFail)
 {
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     void* module = create(testPins);
     ASSERT_NE(module, nullptr);
     ASSERT_EQ(raw::setHost(module, unknownOf(host)), ResultOk);
@@ -375,7 +375,7 @@ TEST_F(ModuleBoundary, SetPinStoresAndNotifyPinRunsTheCallbackOnceWithTheLastVal
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        velmo_host::TestGuiHost host;
+        velmo::host::TestGuiHost host;
         void* module = create(testPins);
         ASSERT_NE(module, nullptr);
         ASSERT_EQ(raw::setHost(module, unknownOf(host)), ResultOk);
@@ -405,7 +405,7 @@ TEST_F(ModuleBoundary, SetPinStoresAndNotifyPinRunsTheCallbackOnceWithTheLastVal
 
 TEST_F(ModuleBoundary, BadValuesAreAnsweredAndUnknownPinsFail)
 {
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     void* module = create(testPins);
     ASSERT_NE(module, nullptr);
     ASSERT_EQ(raw::setHost(module, unknownOf(host)), ResultOk);
@@ -438,7 +438,7 @@ TEST_F(ModuleBoundary, BadValuesAreAnsweredAndUnknownPinsFail)
 
 TEST_F(ModuleBoundary, AutomaticIdFollowsAnExplicitOneAndATakenIdIsNotReached)
 {
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     void* module = create(testNumbering);
     ASSERT_NE(module, nullptr);
     ASSERT_EQ(raw::setHost(module, unknownOf(host)), ResultOk);
@@ -469,7 +469,7 @@ TEST_F(ModuleBoundary, ExampleModuleSendsTheLengthOfItsTextWhenItChanges)
     constexpr const char16_t* id = textLengthTable.id;
     constexpr int32_t textPin = textLengthPins[0].id;
     constexpr int32_t lengthPin = textLengthPins[1].id;
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     void* module = create(id);
     ASSERT_NE(module, nullptr);
     ASSERT_EQ(raw::setHost(module, unknownOf(host)), ResultOk);
@@ -480,7 +480,7 @@ TEST_F(ModuleBoundary, ExampleModuleSendsTheLengthOfItsTextWhenItChanges)
         EXPECT_EQ(raw::setPin(module, textPin, 0, static_cast<int32_t>(text.size() * 2), text.data()), ResultOk);
         EXPECT_EQ(raw::notifyPin(module, textPin, 0), ResultOk);
     }
-    for (const velmo_host::Transmission& sent : host.transmissions)
+    for (const velmo::host::Transmission& sent : host.transmissions)
     {
         EXPECT_EQ(sent.pinId, lengthPin);
         lengths.push_back(sent.intValue());
@@ -492,7 +492,7 @@ TEST_F(ModuleBoundary, ExampleModuleSendsTheLengthOfItsTextWhenItChanges)
 
 TEST_F(ModuleBoundary, CallbackExceptionAnswersFailAndStaysInside)
 {
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     void* module = create(testThrowingCallback);
     ASSERT_NE(module, nullptr);
     ASSERT_EQ(raw::setHost(module, unknownOf(host)), ResultOk);

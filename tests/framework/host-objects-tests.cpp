@@ -16,7 +16,7 @@
 
 namespace
 {
-using namespace velmo_test;
+using namespace velmo::test;
 using gmpi::ResultFail;
 using gmpi::ResultNotSupported;
 using gmpi::ResultOk;

@@ -22,7 +22,7 @@ using gmpi::InterfaceId;
 using gmpi::ResultFail;
 using gmpi::ResultNotSupported;
 using gmpi::ResultOk;
-using namespace velmo_test;
+using namespace velmo::test;
 
 void* const untouched = reinterpret_cast<void*>(uintptr_t{0x5A5A5A50});
 
@@ -129,9 +129,9 @@ TEST(AnswerQueryInterface, AnswersTheListAndUnknownWithOnePointerAndOneReference
 TEST(AnswerQueryInterface, NoInterfaceClearsThePlaceAndRefuses)
 {
     void* found = untouched;
-    EXPECT_EQ(test_support::answerNoInterface(&found), ResultNotSupported);
+    EXPECT_EQ(velmo::test_support::answerNoInterface(&found), ResultNotSupported);
     EXPECT_EQ(found, nullptr);
-    EXPECT_EQ(test_support::answerNoInterface(nullptr), ResultFail);
+    EXPECT_EQ(velmo::test_support::answerNoInterface(nullptr), ResultFail);
 }
 
 TEST(QueryAs, ReturnsTheCountedInterfaceOrNull)
@@ -148,8 +148,8 @@ TEST(QueryAs, ReturnsTheCountedInterfaceOrNull)
 // main one, as the objects of the library do.
 TEST(TestHosts, AnswerTheRootInterfaceWithTheirMainPointer)
 {
-    velmo_host::TestGuiHost guiHost;
-    velmo_host::CountingGuiHost countingHost;
+    velmo::host::TestGuiHost guiHost;
+    velmo::host::CountingGuiHost countingHost;
     struct Case
     {
         const char* name;
@@ -174,9 +174,9 @@ TEST(TestHosts, AnswerTheRootInterfaceWithTheirMainPointer)
 // slots 4 to 9 answer ResultFail, slot 10 locates a file.
 TEST(TestHosts, AnswerEachSlotOfTheGuiHostTable)
 {
-    velmo_host::TestGuiHost guiHost;
+    velmo::host::TestGuiHost guiHost;
     guiHost.locateAnswers[{"a", "txt"}] = "/found/a.txt";
-    velmo_host::CountingGuiHost countingHost;
+    velmo::host::CountingGuiHost countingHost;
     void* const hosts[] = {static_cast<gmpi::IMpGuiHost*>(&guiHost), static_cast<gmpi::IMpGuiHost*>(&countingHost)};
     const int32_t value = 7;
     for (void* host : hosts)

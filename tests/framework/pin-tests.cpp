@@ -20,10 +20,10 @@ namespace
 using Bytes = std::vector<uint8_t>;
 
 // A module with one pin of each type, bound to a recording host.
-class PinModule : public gmpi::RefCounted<test_support::NumberedPinsModule>
+class PinModule : public gmpi::RefCounted<velmo::test_support::NumberedPinsModule>
 {
 public:
-    explicit PinModule(velmo_host::TestGuiHost& host)
+    explicit PinModule(velmo::host::TestGuiHost& host)
     {
         registerPin(text);
         registerPin(flag);
@@ -55,7 +55,7 @@ bool deliver(MpGuiPinBase& pin, const Bytes& bytes, std::optional<int32_t> size 
 class Pins : public ::testing::Test
 {
 protected:
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     PinModule module{host};
 };
 
@@ -129,11 +129,11 @@ TEST_F(Pins, StoreDeliveredBytesByTheSizeRulesOfTheirType)
 TEST_F(Pins, DescribeTheirEncodingToTheHost)
 {
     module.text = u"abc";
-    EXPECT_EQ(test_support::getDatatype(module.text), 1);
+    EXPECT_EQ(velmo::test_support::getDatatype(module.text), 1);
     EXPECT_EQ(module.text.getSize(), 6);
-    EXPECT_EQ(test_support::getDatatype(module.flag), 4);
+    EXPECT_EQ(velmo::test_support::getDatatype(module.flag), 4);
     EXPECT_EQ(module.flag.getSize(), 1);
-    EXPECT_EQ(test_support::getDatatype(module.number), 8);
+    EXPECT_EQ(velmo::test_support::getDatatype(module.number), 8);
     EXPECT_EQ(module.number.getSize(), 4);
 }
 
@@ -214,10 +214,10 @@ TEST_F(Pins, TextTooLongToSendWholeIsRefused)
     EXPECT_EQ(module.text.getSize(), 8);
 
     // The same from a pin callback, run by the host's notifyPin.
-    class Assigning : public gmpi::RefCounted<test_support::NumberedPinsModule>
+    class Assigning : public gmpi::RefCounted<velmo::test_support::NumberedPinsModule>
     {
     public:
-        Assigning(velmo_host::TestGuiHost& host, std::u16string_view value) : value(value)
+        Assigning(velmo::host::TestGuiHost& host, std::u16string_view value) : value(value)
         {
             registerPin(trigger, &Assigning::assign);
             registerPin(text);

@@ -29,7 +29,7 @@ constexpr PinRow takenRow{3, "Taken", PinType::Int, PinDirection::InOut, false, 
 class RepeatingModule : public gmpi::RefCounted<SeGuiInvisibleBase>
 {
 public:
-    explicit RepeatingModule(velmo_host::TestGuiHost& host)
+    explicit RepeatingModule(velmo::host::TestGuiHost& host)
     {
         registerPin(textRow, text, &RepeatingModule::onText);
         registerPin(itemRow, items, &RepeatingModule::onItem);
@@ -56,7 +56,7 @@ int32_t setText(RepeatingModule& module, int32_t pinId, std::u16string_view text
 
 TEST(RepeatingPin, EachIdReachesThePinThatStandsForIt)
 {
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     RepeatingModule module(host);
     using Received = std::vector<std::pair<size_t, std::u16string>>;
 

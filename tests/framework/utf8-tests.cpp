@@ -13,10 +13,10 @@
 namespace
 {
 
-class TextModule : public gmpi::RefCounted<test_support::NumberedPinsModule>
+class TextModule : public gmpi::RefCounted<velmo::test_support::NumberedPinsModule>
 {
 public:
-    explicit TextModule(velmo_host::TestGuiHost& host)
+    explicit TextModule(velmo::host::TestGuiHost& host)
     {
         registerPin(text);
         setHost(&host);
@@ -150,7 +150,7 @@ TEST(Utf8, ReadingOneCharacterMovesPastItOrNotAtAll)
 
 TEST(Utf8, TextPinRoundTripsCharactersAboveTheBasicPlane)
 {
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     TextModule module(host);
     TextModule other(host);
 
@@ -167,7 +167,7 @@ TEST(Utf8, TextPinRoundTripsCharactersAboveTheBasicPlane)
 
 TEST(Utf8, BadConversionLeavesThePinAndTheHostAlone)
 {
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     TextModule module(host);
     module.text = u"keep";
     host.transmissions.clear();

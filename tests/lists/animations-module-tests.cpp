@@ -14,7 +14,7 @@
 
 namespace
 {
-using namespace velmo_test;
+using namespace velmo::test;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
@@ -114,7 +114,7 @@ protected:
             << printable(sentFrom(mark));
         for (size_t i = 0; i < c.read.size(); ++i)
         {
-            const velmo_host::Transmission& t = host.transmissions[mark + i];
+            const velmo::host::Transmission& t = host.transmissions[mark + i];
             EXPECT_EQ(t.pinId, static_cast<int32_t>(i + 1));
             EXPECT_EQ(t.size, 4);
             EXPECT_TRUE(sameFloat(t.floatValue(), c.read[i])) << "input " << i + 1 << ": " << t.floatValue();

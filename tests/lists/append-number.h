@@ -7,15 +7,15 @@
 #include <array>
 #include <string>
 
-namespace velmo_lists_tests
+namespace velmo::lists_tests
 {
 
 inline void appendNumber(std::u16string& out, float value)
 {
-    std::array<char, velmo_lists::maxNumberChars> digits;
+    std::array<char, velmo::lists::maxNumberChars> digits;
     const char* const begin = digits.data();
-    const char* const end = velmo_lists::writeNumber(digits.data(), value);
+    const char* const end = velmo::lists::writeNumber(digits.data(), value);
     out.append(begin, end);
 }
 
-}  // namespace velmo_lists_tests
+}  // namespace velmo::lists_tests

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace velmo_test
+namespace velmo::test
 {
 
 std::string setCommaLocale()
@@ -29,4 +29,4 @@ CLocaleAtExit::~CLocaleAtExit()
     std::setlocale(LC_ALL, "C");
 }
 
-}  // namespace velmo_test
+}  // namespace velmo::test

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace velmo_test
+namespace velmo::test
 {
 
 // Sets LC_ALL to the first comma locale the C runtime accepts and that makes
@@ -22,4 +22,4 @@ public:
     ~CLocaleAtExit();
 };
 
-}  // namespace velmo_test
+}  // namespace velmo::test

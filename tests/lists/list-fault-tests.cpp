@@ -24,8 +24,8 @@
 
 namespace
 {
-using test_support::allocationFailed;
-using test_support::allocationsBeforeFailure;
+using velmo::test_support::allocationFailed;
+using velmo::test_support::allocationsBeforeFailure;
 
 bool isWaitingForTimer(const TimerClient& client)
 {
@@ -59,7 +59,7 @@ template <class Module>
 void failEveryAllocation(const std::function<void(Module&)>& prepare, const std::function<int32_t(Module&)>& call,
                          int32_t successResult)
 {
-    velmo_host::CountingGuiHost host;
+    velmo::host::CountingGuiHost host;
     std::unique_ptr<Module, Releaser> reference(new Module());
     reference->setHost(&host);
     prepare(*reference);

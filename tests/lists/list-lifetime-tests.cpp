@@ -15,7 +15,7 @@
 
 namespace
 {
-using namespace velmo_test;
+using namespace velmo::test;
 
 // Modules left behind by a library unloaded under them: their code is gone
 // and nothing can release them. Kept reachable in plain storage, which no
@@ -62,7 +62,7 @@ TEST_P(ListLifetime, ModuleDestroyedWithItsLateSendPendingGetsNoTick)
     ListModule module = waitingModule();
     destroy(module);
     const size_t mark = host.transmissions.size();
-    velmo_host::runMessageLoop(100);
+    velmo::host::runMessageLoop(100);
     EXPECT_EQ(host.transmissions.size(), mark) << printable(sentFrom(mark));
 }
 
@@ -74,16 +74,16 @@ TEST_P(ListLifetime, LibraryUnloadedWhileAModuleWaitsKillsItsTimer)
     alive.clear();  // unreleasable once its code is gone
     const size_t mark = host.transmissions.size();
     library.unload();
-    const std::string path = velmo_host::executableFolder() + "Velmo-ToList.sem";
+    const std::string path = velmo::host::executableFolder() + "Velmo-ToList.sem";
     ASSERT_FALSE(libraryIsLoaded(path)) << "the library did not unload: the test would prove nothing";
-    velmo_host::runMessageLoop(100);  // a tick now would call into unloaded code
+    velmo::host::runMessageLoop(100);  // a tick now would call into unloaded code
     EXPECT_EQ(host.transmissions.size(), mark);
 }
 
 TEST_P(ListLifetime, ModuleWithoutHostCutsWithoutSending)
 {
     ListModule module = waitingModule(false);
-    velmo_host::runMessageLoop(50);  // the late send finds no host either
+    velmo::host::runMessageLoop(50);  // the late send finds no host either
     EXPECT_TRUE(host.transmissions.empty());
     // The cut did happen: bound now, setting input 1 to what the cut gave it
     // rebuilds the list the cut made, which the pin already holds.

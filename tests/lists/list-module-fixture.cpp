@@ -6,12 +6,12 @@
 #include <chrono>
 #include <stdexcept>
 
-namespace velmo_test
+namespace velmo::test
 {
 
 void ListModuleTest::SetUp()
 {
-    library = velmo_host::LoadedLibrary(velmo_host::executableFolder() + "Velmo-ToList.sem");
+    library = velmo::host::LoadedLibrary(velmo::host::executableFolder() + "Velmo-ToList.sem");
     ASSERT_TRUE(library.isLoaded()) << library.error();
     gmpi::IMpUnknown* unknown = library.getFactory();
     ASSERT_NE(unknown, nullptr) << library.error();
@@ -22,7 +22,7 @@ void ListModuleTest::SetUp()
 
 void ListModuleTest::TearDown()
 {
-    for (const velmo_host::Transmission& t : host.transmissions)
+    for (const velmo::host::Transmission& t : host.transmissions)
         EXPECT_EQ(t.voice, 0) << "pin " << t.pinId;
     for (gmpi::IMpUserInterface2B* module : alive)
         EXPECT_EQ(module->release(), 0);
@@ -62,8 +62,8 @@ void ListModuleTest::pumpUntilSent(size_t count)
     const size_t target = host.transmissions.size() + count;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (host.transmissions.size() < target && std::chrono::steady_clock::now() < deadline)
-        velmo_host::runMessageLoop(5);
-    velmo_host::runMessageLoop(40);
+        velmo::host::runMessageLoop(5);
+    velmo::host::runMessageLoop(40);
 }
 
 std::vector<std::pair<int32_t, std::u16string>> ListModuleTest::sentFrom(size_t first) const
@@ -131,4 +131,4 @@ std::string printable(const std::vector<std::pair<int32_t, std::u16string>>& sen
     return out + "]";
 }
 
-}  // namespace velmo_test
+}  // namespace velmo::test

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace velmo_test
+namespace velmo::test
 {
 
 // One module of the library as the host drives it.
@@ -71,9 +71,9 @@ protected:
     std::vector<std::u16string> textsSentOn(int32_t pinId, size_t first = 0) const;
     std::vector<float> floatsSentOn(int32_t pinId, size_t first = 0) const;
 
-    velmo_host::LoadedLibrary library;
+    velmo::host::LoadedLibrary library;
     gmpi::IMpFactory2* factory = nullptr;
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     std::vector<gmpi::IMpUserInterface2B*> alive;
 };
 
@@ -87,8 +87,8 @@ std::string printable(const std::vector<std::u16string>& texts);
 std::string printable(const std::vector<std::pair<int32_t, std::u16string>>& sent);
 
 // The registration identifiers, from the modules' tables.
-inline constexpr const char16_t* textsToList = velmo_lists::textsToListTable.id;
-inline constexpr const char16_t* listOfLists = velmo_lists::listOfListsTable.id;
-inline constexpr const char16_t* animationsToList = velmo_lists::animationsToListTable.id;
+inline constexpr const char16_t* textsToList = velmo::lists::textsToListTable.id;
+inline constexpr const char16_t* listOfLists = velmo::lists::listOfListsTable.id;
+inline constexpr const char16_t* animationsToList = velmo::lists::animationsToListTable.id;
 
-}  // namespace velmo_test
+}  // namespace velmo::test

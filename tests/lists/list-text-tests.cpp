@@ -50,22 +50,22 @@ TEST(ListJoin, AgreesWithAPlainJoin)
         for (size_t i = 0; i < items.size(); ++i)
             expected += (i > 0 ? separator : u"") + items[i];
 
-        velmo_lists::JoinedItems<std::u16string> list;
+        velmo::lists::JoinedItems<std::u16string> list;
         list.before = std::span<const std::u16string>(stored.data(), std::min(k, stored.size()));
         list.empties = k > stored.size() ? k - stored.size() : 0;
         list.replaced = &replacement;
         if (k + 1 < stored.size())
             list.after = std::span<const std::u16string>(stored.data() + k + 1, stored.size() - k - 1);
-        velmo_lists::joinTexts(scratch, separator, list);
+        velmo::lists::joinTexts(scratch, separator, list);
         ASSERT_EQ(scratch, expected) << "round " << round;
 
         // The items alone, as a cut joins them.
-        velmo_lists::JoinedItems<std::u16string> all;
+        velmo::lists::JoinedItems<std::u16string> all;
         all.before = items;
-        velmo_lists::joinTexts(scratch, separator, all);
+        velmo::lists::joinTexts(scratch, separator, all);
         ASSERT_EQ(scratch, expected) << "round " << round;
     }
-    velmo_lists::joinTexts(scratch, u", ", velmo_lists::JoinedItems<std::u16string>{});
+    velmo::lists::joinTexts(scratch, u", ", velmo::lists::JoinedItems<std::u16string>{});
     EXPECT_EQ(scratch, u"");
 }
 
@@ -80,7 +80,7 @@ TEST(SeparatorSearch, AgreesWithTheStandardSearch)
     {
         for (const std::u16string& text : texts)
         {
-            EXPECT_EQ(velmo_lists::findSeparator(text, separator), std::u16string_view(text).find(separator))
+            EXPECT_EQ(velmo::lists::findSeparator(text, separator), std::u16string_view(text).find(separator))
                 << "separator of " << separator.size() << " units in a text of " << text.size();
         }
     }
@@ -101,9 +101,9 @@ TEST(SeparatorSearch, AgreesWithTheStandardSearchOnRandomTexts)
         for (const std::u16string_view separator :
              {std::u16string_view(u","), std::u16string_view(u", "), std::u16string_view(u"; "), std::u16string_view(u", ;")})
         {
-            ASSERT_EQ(velmo_lists::findSeparator(text, separator), std::u16string_view(text).find(separator));
+            ASSERT_EQ(velmo::lists::findSeparator(text, separator), std::u16string_view(text).find(separator));
             // The lane-by-lane comparison of targets without SSE2.
-            ASSERT_EQ(velmo_lists::findSeparator<velmo_lists::ScalarLanes>(text, separator),
+            ASSERT_EQ(velmo::lists::findSeparator<velmo::lists::ScalarLanes>(text, separator),
                       std::u16string_view(text).find(separator));
         }
     }
@@ -113,14 +113,14 @@ TEST(SeparatorSearch, AgreesWithTheStandardSearchOnRandomTexts)
 // unit more is refused.
 TEST(ListJoin, LengthLimitIsTheTextPins)
 {
-    EXPECT_NO_THROW(velmo_lists::requireListFits(maxTextPinUnits));
-    EXPECT_THROW(velmo_lists::requireListFits(maxTextPinUnits + 1), std::length_error);
+    EXPECT_NO_THROW(velmo::lists::requireListFits(maxTextPinUnits));
+    EXPECT_THROW(velmo::lists::requireListFits(maxTextPinUnits + 1), std::length_error);
 }
 
 TEST(SeparatorSearch, CutGivesThePiecesInOrderAndRepeatsTheLastRest)
 {
     std::vector<std::u16string> pieces;
-    velmo_lists::cutList(u"a, , b, c,d", u", ", 5, [&](size_t, std::u16string_view piece) { pieces.emplace_back(piece); });
+    velmo::lists::cutList(u"a, , b, c,d", u", ", 5, [&](size_t, std::u16string_view piece) { pieces.emplace_back(piece); });
     EXPECT_EQ(pieces, (std::vector<std::u16string>{u"a", u"", u"b", u"c,d", u"c,d"}));
 }
 
@@ -149,11 +149,11 @@ TEST(SeparatorSearch, CutSearchesOnceForEachSeparatorAndOnceMore)
         size_t searches = 0;
         const auto countingFind = [&](std::u16string_view rest, std::u16string_view separator) {
             ++searches;
-            return velmo_lists::findSeparator(rest, separator);
+            return velmo::lists::findSeparator(rest, separator);
         };
         std::vector<std::u16string> pieces;
         std::vector<const char16_t*> starts;
-        velmo_lists::cutListWith(countingFind, c.list, u", ", c.count, [&](size_t i, std::u16string_view piece) {
+        velmo::lists::cutListWith(countingFind, c.list, u", ", c.count, [&](size_t i, std::u16string_view piece) {
             EXPECT_EQ(i, pieces.size());
             pieces.emplace_back(piece);
             starts.push_back(piece.data());

@@ -18,9 +18,9 @@
 
 namespace
 {
-using velmo_lists_tests::appendNumber;
-using velmo_lists::readNumber;
-using velmo_lists::toFloat;
+using velmo::lists_tests::appendNumber;
+using velmo::lists::readNumber;
+using velmo::lists::toFloat;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -183,8 +183,8 @@ TEST(NumberText, WritesTheTableInTheCLocale)
 
 TEST(NumberText, ReadsAndWritesTheTableInACommaLocale)
 {
-    velmo_test::CLocaleAtExit restore;
-    const std::string locale = velmo_test::setCommaLocale();
+    velmo::test::CLocaleAtExit restore;
+    const std::string locale = velmo::test::setCommaLocale();
     if (locale.empty())
         GTEST_SKIP() << "no locale with a comma as decimal point can be set on this system";
     SCOPED_TRACE("locale " + locale);
@@ -200,9 +200,9 @@ TEST(NumberText, ReadsAndWritesTheTableInACommaLocale)
 TEST(NumberText, WritesAsTheStandardFixedPointConversion)
 {
     const auto check = [](float value) {
-        std::array<char, velmo_lists::maxNumberChars> written;
-        std::array<char, velmo_lists::maxNumberChars> expected;
-        const char* const writtenEnd = velmo_lists::writeNumber(written.data(), value);
+        std::array<char, velmo::lists::maxNumberChars> written;
+        std::array<char, velmo::lists::maxNumberChars> expected;
+        const char* const writtenEnd = velmo::lists::writeNumber(written.data(), value);
         const char* const expectedEnd =
             std::to_chars(expected.data(), expected.data() + expected.size(), static_cast<double>(value),
                           std::chars_format::fixed, 4)

@@ -10,7 +10,7 @@
 
 namespace
 {
-using namespace velmo_test;
+using namespace velmo::test;
 using Sent = std::vector<std::pair<int32_t, std::u16string>>;
 
 struct TextModuleKind

@@ -10,7 +10,7 @@
 # and LAYER_MAP (the file module's library) names the shipped build: this
 # holds for stripped libraries too.
 set(seam_names file_seam FileStep failFileStep failNextFileStep takeFileSteps armedFaults takenSteps)
-set(layer_name "velmo_platform::FileReplacement::commit")
+set(layer_name "velmo::platform::FileReplacement::commit")
 
 function(symbols_of file out)
   execute_process(COMMAND "${NM}" -C "${file}" RESULT_VARIABLE status OUTPUT_VARIABLE listing ERROR_VARIABLE err)

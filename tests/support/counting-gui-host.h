@@ -5,7 +5,7 @@
 #include "boundary/query-interface.h"
 #include "host/gui-host-base.h"
 
-namespace velmo_host
+namespace velmo::host
 {
 
 class CountingGuiHost final : public GuiHostBase
@@ -29,4 +29,4 @@ public:
     const void* volatile lastData = nullptr;
 };
 
-}  // namespace velmo_host
+}  // namespace velmo::host

@@ -6,7 +6,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace velmo_test
+namespace velmo::test
 {
 
 GetFactoryFunction findLoadedEntryPoint([[maybe_unused]] const std::string& folder, const std::string& fileName)
@@ -28,4 +28,4 @@ GetFactoryFunction findLoadedEntryPoint([[maybe_unused]] const std::string& fold
 #endif
 }
 
-}  // namespace velmo_test
+}  // namespace velmo::test

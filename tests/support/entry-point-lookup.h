@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace velmo_test
+namespace velmo::test
 {
 
 using GetFactoryFunction = int32_t (*)(void** returnInterface);
@@ -14,4 +14,4 @@ using GetFactoryFunction = int32_t (*)(void** returnInterface);
 // the library is not loaded or has no such export.
 GetFactoryFunction findLoadedEntryPoint(const std::string& folder, const std::string& fileName);
 
-}  // namespace velmo_test
+}  // namespace velmo::test

@@ -4,19 +4,19 @@
 #include <cstdlib>
 #include <new>
 
-namespace test_support
+namespace velmo::test_support
 {
 long allocationsBeforeFailure = -1;
 bool allocationFailed = false;
-}  // namespace test_support
+}  // namespace velmo::test_support
 
 void* operator new(std::size_t size)
 {
-    using test_support::allocationsBeforeFailure;
+    using velmo::test_support::allocationsBeforeFailure;
     if (allocationsBeforeFailure == 0)
     {
         allocationsBeforeFailure = -1;
-        test_support::allocationFailed = true;
+        velmo::test_support::allocationFailed = true;
         throw std::bad_alloc();
     }
     if (allocationsBeforeFailure > 0)

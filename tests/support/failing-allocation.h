@@ -3,7 +3,7 @@
 // failing-allocation.cpp into the executable (as one of its sources).
 #pragma once
 
-namespace test_support
+namespace velmo::test_support
 {
 
 // Allocations still granted before the next one fails with std::bad_alloc;
@@ -12,4 +12,4 @@ extern long allocationsBeforeFailure;
 // Set by the allocation that failed on purpose.
 extern bool allocationFailed;
 
-}  // namespace test_support
+}  // namespace velmo::test_support

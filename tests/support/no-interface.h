@@ -3,7 +3,7 @@
 
 #include "boundary/interfaces/unknown.h"
 
-namespace test_support
+namespace velmo::test_support
 {
 
 // ResultFail for a null returnInterface, else null stored and ResultNotSupported.
@@ -15,4 +15,4 @@ inline int32_t answerNoInterface(void** returnInterface) noexcept
     return gmpi::ResultNotSupported;
 }
 
-}  // namespace test_support
+}  // namespace velmo::test_support

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace test_support
+namespace velmo::test_support
 {
 
 class NumberedPinsModule : public SeGuiInvisibleBase
@@ -34,4 +34,4 @@ protected:
     }
 };
 
-}  // namespace test_support
+}  // namespace velmo::test_support

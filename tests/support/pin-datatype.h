@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace test_support
+namespace velmo::test_support
 {
 
 inline int32_t getDatatype(const HostPin& pin)
@@ -21,4 +21,4 @@ inline int32_t getDatatype(const HostPin& pin)
     throw std::logic_error("no type code for the pin's type");
 }
 
-}  // namespace test_support
+}  // namespace velmo::test_support

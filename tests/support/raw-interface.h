@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace velmo_test::raw
+namespace velmo::test::raw
 {
 
 // Calls slot of object's table as a plain function: Result slot(object, args...).
@@ -88,4 +88,4 @@ inline void onComplete(void* completion, int32_t result)
     callSlot<void>(completion, 3, result);
 }
 
-}  // namespace velmo_test::raw
+}  // namespace velmo::test::raw

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 int32_t TestFileDialog::release() noexcept
@@ -67,4 +67,4 @@ std::vector<TestFileDialog*> TestFileDialogHost::dialogs() const
     return out;
 }
 
-}  // namespace velmo_host
+}  // namespace velmo::host

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 class TestFileDialogHost;
@@ -68,4 +68,4 @@ private:
     std::unique_ptr<ScriptedFileDialog> newDialog(int32_t dialogType) override;
 };
 
-}  // namespace velmo_host
+}  // namespace velmo::host

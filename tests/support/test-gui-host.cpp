@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 std::u16string Transmission::text() const
@@ -45,7 +45,7 @@ int32_t TestGuiHost::queryInterface(const gmpi::InterfaceId& iid, void** returnI
     if (offersFileDialogHost && iid == gmpi_gui::IFileDialogHost::iid)
         return dialogs.queryInterface(iid, returnInterface);
     if (!offersGuiHost)
-        return test_support::answerNoInterface(returnInterface);
+        return velmo::test_support::answerNoInterface(returnInterface);
     return gmpi::answerQueryInterface<gmpi::IMpGuiHost>(this, iid, returnInterface);
 }
 
@@ -94,4 +94,4 @@ std::vector<Transmission> TestGuiHost::sentOn(int32_t pinId) const
     return out;
 }
 
-}  // namespace velmo_host
+}  // namespace velmo::host

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace velmo_host
+namespace velmo::host
 {
 
 // One transmitPin call as the host received it.
@@ -59,4 +59,4 @@ public:
     TestFileDialogHost dialogs;
 };
 
-}  // namespace velmo_host
+}  // namespace velmo::host

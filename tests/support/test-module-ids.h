@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace velmo_test
+namespace velmo::test
 {
 
 inline constexpr char16_t testEmpty[] = u"Velmo-Test Empty";
@@ -40,4 +40,4 @@ inline constexpr int32_t throwingReportWorking = 301;
 // "Velmo-Test Legacy": legacySetHost bound the module to the host it was given.
 inline constexpr int32_t legacyReportCalled = 401;
 
-}  // namespace velmo_test
+}  // namespace velmo::test

@@ -15,7 +15,7 @@
 
 namespace
 {
-using namespace velmo_test;
+using namespace velmo::test;
 
 class EmptyModule : public gmpi::RefCounted<SeGuiInvisibleBase>
 {
@@ -39,7 +39,7 @@ void report(GuiPinOwner& owner, int32_t reportId, const MpGuiPinBase& pin)
 
 // One pin of each type with a callback, their echoes and a pin without callback.
 // Each callback reports the value it saw, then assigns it to its echo pin.
-class PinsModule : public gmpi::RefCounted<test_support::NumberedPinsModule>
+class PinsModule : public gmpi::RefCounted<velmo::test_support::NumberedPinsModule>
 {
 public:
     PinsModule()
@@ -91,7 +91,7 @@ gmpi::IMpUnknown* createPins()
 // Pins with explicit and automatic ids: 5, then automatic (6), then a second
 // pin asking for 5, which is bound but never reached. Each callback reports
 // its pin's value on numberingReportBase + its letter.
-class NumberingModule : public gmpi::RefCounted<test_support::NumberedPinsModule>
+class NumberingModule : public gmpi::RefCounted<velmo::test_support::NumberedPinsModule>
 {
 public:
     NumberingModule()
@@ -117,7 +117,7 @@ gmpi::IMpUnknown* createNumbering()
 }
 
 // Pin 0's callback runs out of memory; pin 1's callback reports normally.
-class ThrowingCallbackModule : public gmpi::RefCounted<test_support::NumberedPinsModule>
+class ThrowingCallbackModule : public gmpi::RefCounted<velmo::test_support::NumberedPinsModule>
 {
 public:
     ThrowingCallbackModule()
@@ -192,7 +192,7 @@ constexpr gmpi::ModuleTable legacyThrows = unpinned(testLegacyThrows, &createLeg
 
 constexpr std::array testModules{
     &empty, &throws, &emptyAgain, &noFunction, &pins, &numbering, &throwingCallback, &legacy, &legacyThrows,
-    &velmo_test::textLengthTable,
+    &velmo::test::textLengthTable,
 };
 
 const gmpi::ModuleLibrary library{testModules};

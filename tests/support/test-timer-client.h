@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace test_support
+namespace velmo::test_support
 {
 
 class TestTimerClient : public TimerClient
@@ -27,4 +27,4 @@ public:
     void setDefaultTimerPeriod(int32_t periodMs) noexcept { TimerService::instance().setDefaultPeriod(periodMs); }
 };
 
-}  // namespace test_support
+}  // namespace velmo::test_support

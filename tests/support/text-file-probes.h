@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-namespace velmo_test
+namespace velmo::test
 {
 
 // An EnumListIterator that also tells its current item's id and its index
 // (-1 before the first item and after the last).
-class ProbedEnumList : public velmo_text_file::EnumListIterator
+class ProbedEnumList : public velmo::text_file::EnumListIterator
 {
 public:
     using EnumListIterator::EnumListIterator;
@@ -32,7 +32,7 @@ inline std::optional<std::u16string> loadTextFileUtf8(std::string_view pathUtf8)
     const std::optional<std::u16string> path = gmpi::tryUtf8ToUtf16(pathUtf8);
     if (!path)
         return std::nullopt;
-    return velmo_text_file::loadTextFile(std::u16string_view(*path));
+    return velmo::text_file::loadTextFile(std::u16string_view(*path));
 }
 
-}  // namespace velmo_test
+}  // namespace velmo::test

@@ -10,7 +10,7 @@ class TextLengthGui final : public gmpi::RefCounted<SeGuiInvisibleBase>
 public:
     TextLengthGui()
     {
-        const gmpi::ModuleTable& table = velmo_test::textLengthTable;
+        const gmpi::ModuleTable& table = velmo::test::textLengthTable;
         registerPin(table.pin(0), pinText, &TextLengthGui::onSetText);
         registerPin(table.pin(1), pinLength);
     }

@@ -10,7 +10,7 @@
 // A new TextLengthGui with a reference count of 1; throws std::bad_alloc.
 gmpi::IMpUnknown* createTextLengthGui();
 
-namespace velmo_test
+namespace velmo::test
 {
 inline constexpr gmpi::PinRow textLengthPins[] = {
     {0, "Text", gmpi::PinType::Text, gmpi::PinDirection::In, false, "The text to measure."},
@@ -24,4 +24,4 @@ inline constexpr gmpi::ModuleTable textLengthTable{
     &createTextLengthGui,
     textLengthPins,
     std::size(textLengthPins)};
-}  // namespace velmo_test
+}  // namespace velmo::test

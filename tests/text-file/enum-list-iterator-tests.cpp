@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-using velmo_test::ProbedEnumList;
-using velmo_text_file::EnumListIterator;
+using velmo::test::ProbedEnumList;
+using velmo::text_file::EnumListIterator;
 
 namespace
 {

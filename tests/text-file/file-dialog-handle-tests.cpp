@@ -17,17 +17,17 @@ namespace
 // handle is destroyed, though the host does complete the dialog.
 TEST(FileDialogHandle, DestructionRunsNoFunctionWhenTheDialogCompletesOnRelease)
 {
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     host.dialogs.completeInsideShow = false;
     host.dialogs.completesWhenReleased = true;
     int calls = 0;
     {
-        velmo_text_file::FileDialogHandle handle([&calls](int32_t) { ++calls; });
-        ASSERT_TRUE(handle.create(&host, velmo_text_file::FileDialogHandle::openDialog));
+        velmo::text_file::FileDialogHandle handle([&calls](int32_t) { ++calls; });
+        ASSERT_TRUE(handle.create(&host, velmo::text_file::FileDialogHandle::openDialog));
         handle.showAsync();
         ASSERT_FALSE(host.dialogs.last()->completed);
     }
-    const velmo_host::TestFileDialog& dialog = *host.dialogs.last();
+    const velmo::host::TestFileDialog& dialog = *host.dialogs.last();
     EXPECT_TRUE(dialog.destroyed);
     EXPECT_FALSE(dialog.overReleased);
     EXPECT_TRUE(dialog.completed);
@@ -40,7 +40,7 @@ TEST(FileDialogHandle, DestructionRunsNoFunctionWhenTheDialogCompletesOnRelease)
 // most maxExtensions of them, the first ones, in order.
 TEST(FileDialogHandle, HandsADialogAtMostTheBoundOfExtensions)
 {
-    using velmo_text_file::FileDialogHandle;
+    using velmo::text_file::FileDialogHandle;
     static_assert(FileDialogHandle::maxExtensions == 1000);
     std::u16string numbered;  // "x0,x1,...,x1499"
     for (int i = 0; i < 1500; ++i)
@@ -70,7 +70,7 @@ TEST(FileDialogHandle, HandsADialogAtMostTheBoundOfExtensions)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        velmo_host::TestGuiHost host;
+        velmo::host::TestGuiHost host;
         host.dialogs.result = 1;
         FileDialogHandle handle([](int32_t) {});
         ASSERT_TRUE(handle.create(&host, FileDialogHandle::openDialog));

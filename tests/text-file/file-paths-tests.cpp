@@ -6,7 +6,7 @@
 
 #include <ostream>
 
-using namespace velmo_text_file;
+using namespace velmo::text_file;
 
 namespace
 {

@@ -47,17 +47,17 @@
 #include <windows.h>
 #endif
 
-using text_file_tests::Flushed;
-using text_file_tests::readBytes;
-using text_file_tests::TempFolder;
-using text_file_tests::utf16Of;
-using text_file_tests::utf8Of;
-using text_file_tests::writeBytes;
-using velmo_platform::FileStep;
-using velmo_platform::failFileStep;
-using velmo_platform::failNextFileStep;
-using velmo_text_file::loadTextFile;
-using velmo_text_file::saveTextFile;
+using velmo::text_file_tests::Flushed;
+using velmo::text_file_tests::readBytes;
+using velmo::text_file_tests::TempFolder;
+using velmo::text_file_tests::utf16Of;
+using velmo::text_file_tests::utf8Of;
+using velmo::text_file_tests::writeBytes;
+using velmo::platform::FileStep;
+using velmo::platform::failFileStep;
+using velmo::platform::failNextFileStep;
+using velmo::text_file::loadTextFile;
+using velmo::text_file::saveTextFile;
 
 namespace
 {
@@ -137,8 +137,8 @@ public:
 
 private:
     std::filesystem::path file;
-    const std::string texts[2] = {text_file_tests::encodeText(killedSaverText(0)),
-                                  text_file_tests::encodeText(killedSaverText(1))};
+    const std::string texts[2] = {velmo::text_file_tests::encodeText(killedSaverText(0)),
+                                  velmo::text_file_tests::encodeText(killedSaverText(1))};
     int found[3] = {};
 };
 
@@ -235,26 +235,26 @@ TEST_F(SaveAndLoadFailures, StepsComeInTheirOrder)
     const auto file = folder / "notes.txt";
     writeBytes(file, "old");
     const std::u16string path = utf16Of(file);
-    velmo_platform::takeFileSteps();
+    velmo::platform::takeFileSteps();
 
     EXPECT_TRUE(saveTextFile(path, u"new"));
-    EXPECT_EQ(velmo_platform::takeFileSteps(), (std::vector<S>{S::create, S::write, S::flush, S::replace, S::close}));
+    EXPECT_EQ(velmo::platform::takeFileSteps(), (std::vector<S>{S::create, S::write, S::flush, S::replace, S::close}));
 
     failNextFileStep(S::refuse);
     EXPECT_TRUE(saveTextFile(path, u"in place"));
-    EXPECT_EQ(velmo_platform::takeFileSteps(),
+    EXPECT_EQ(velmo::platform::takeFileSteps(),
               (std::vector<S>{S::create, S::keep, S::reserve, S::write, S::truncate, S::flush, S::close}));
 
     failNextFileStep(S::held);
     EXPECT_TRUE(saveTextFile(path, u"held"));
-    EXPECT_EQ(velmo_platform::takeFileSteps(),
+    EXPECT_EQ(velmo::platform::takeFileSteps(),
               (std::vector<S>{S::create, S::write, S::flush, S::replace, S::keep, S::reserve, S::write, S::truncate,
                               S::flush, S::close, S::remove}));
     EXPECT_EQ(readBytes(file), "held");
 
     arm({{S::refuse}, {S::write}});
     EXPECT_FALSE(saveTextFile(path, u"lost"));
-    EXPECT_EQ(velmo_platform::takeFileSteps(),
+    EXPECT_EQ(velmo::platform::takeFileSteps(),
               (std::vector<S>{S::create, S::keep, S::reserve, S::write, S::restore, S::close}));
     EXPECT_EQ(readBytes(file), "held");
 }
@@ -309,9 +309,9 @@ TEST_P(RenameOutcome, SaveIsWholeAndLandsWhereItShould)
     writeBytes(file, "the old text");
     const std::uint64_t before = fileId(file);
     arm(GetParam().faults);
-    text_file_tests::takeFlushes();
+    velmo::text_file_tests::takeFlushes();
     EXPECT_TRUE(saveTextFile(utf16Of(file), u"the new\ntext"));
-    const std::vector<Flushed> flushes = text_file_tests::takeFlushes();
+    const std::vector<Flushed> flushes = velmo::text_file_tests::takeFlushes();
     failNextFileStep(FileStep::none);
     EXPECT_EQ(readBytes(file), "the new\r\ntext");
     EXPECT_EQ(fileId(file) != before, GetParam().renamed);
@@ -370,9 +370,9 @@ const NoRoomCase inPlaceWithoutRoom{
 int saveWithoutRoom(const NoRoomCase& noRoom, const std::filesystem::path& file)
 {
     arm(noRoom.faults);
-    velmo_platform::takeFileSteps();
+    velmo::platform::takeFileSteps();
     const bool saved = saveTextFile(utf16Of(file), longText());
-    const std::vector<FileStep> steps = velmo_platform::takeFileSteps();
+    const std::vector<FileStep> steps = velmo::platform::takeFileSteps();
     failNextFileStep(FileStep::none);
     return (saved ? 1 : 0) + (steps == noRoom.steps ? 0 : 2);
 }
@@ -555,7 +555,7 @@ TEST_F(SaveAndLoadFailures, FileTooLargeForTheLimitIsRefusedUnread)
     {
         std::ofstream create(sparse, std::ios::binary);
     }
-    std::filesystem::resize_file(sparse, 2 * std::uintmax_t{velmo_text_file::maxLoadedUnits} + 2);
+    std::filesystem::resize_file(sparse, 2 * std::uintmax_t{velmo::text_file::maxLoadedUnits} + 2);
     failNextFileStep(FileStep::read);
     EXPECT_EQ(loadTextFile(utf16Of(sparse)), std::nullopt);
     EXPECT_EQ(loadTextFile(utf16Of(small)), std::nullopt) << "the sparse file was read";
@@ -567,8 +567,8 @@ TEST_F(SaveAndLoadFailures, FileTooLargeForTheLimitIsRefusedUnread)
 // superscript digits; the bare NUL alone is the null device.
 TEST(WindowsDeviceNames, AreToldFromOrdinaryNames)
 {
-    using velmo_platform::DeviceName;
-    using velmo_platform::windowsDeviceName;
+    using velmo::platform::DeviceName;
+    using velmo::platform::windowsDeviceName;
     struct Row
     {
         std::u16string_view path;
@@ -616,8 +616,8 @@ TEST(WindowsDeviceNames, AreToldFromOrdinaryNames)
 // the system's limit in their \\?\ form, the new file's too.
 TEST(WindowsPathForms, LongNamesAndLongPaths)
 {
-    using velmo_platform::extendedLengthPath;
-    using velmo_platform::withLastPart;
+    using velmo::platform::extendedLengthPath;
+    using velmo::platform::withLastPart;
     EXPECT_EQ(withLastPart(u"C:\\Temp\\NOTESF~1.TXT", u"notes for mix.txt"), u"C:\\Temp\\notes for mix.txt");
     EXPECT_EQ(withLastPart(u"C:\\PROGRA~1\\a/NOTESF~1.TXT", u"notes.txt"), u"C:\\PROGRA~1\\a/notes.txt");
     EXPECT_EQ(withLastPart(u"D:NOTESF~1.TXT", u"notes.txt"), u"D:notes.txt");
@@ -977,9 +977,9 @@ TEST_F(SaveAndLoadFailures, PermissionBitsAndOwnershipAreKept)
     // the file away): the new file stays the saver's own, takes the permission
     // bits, and replaces the file.
     const std::uint64_t before = fileId(file);
-    text_file_tests::refuseChown(1);
+    velmo::text_file_tests::refuseChown(1);
     EXPECT_TRUE(saveTextFile(utf16Of(file), u"newer"));
-    EXPECT_EQ(text_file_tests::refuseChown(0), 0);
+    EXPECT_EQ(velmo::text_file_tests::refuseChown(0), 0);
     struct stat status;
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 02750u);
@@ -1012,9 +1012,9 @@ TEST_F(SaveAndLoadFailures, LinkStaysALinkAndItsFileTakesTheText)
     // save, the text not being known to be on the device.
     const auto unflushed = folder / "unflushed.txt";
     std::filesystem::create_symlink("elsewhere/unflushed.txt", unflushed);
-    text_file_tests::failFlushes(1);
+    velmo::text_file_tests::failFlushes(1);
     EXPECT_FALSE(saveTextFile(utf16Of(unflushed), u"lost"));
-    EXPECT_EQ(text_file_tests::failFlushes(0), 0);
+    EXPECT_EQ(velmo::text_file_tests::failFlushes(0), 0);
 }
 
 // A file the user may not write is not replaced; a file the user may write in
@@ -1149,9 +1149,9 @@ TEST_F(SaveAndLoadFailures, FullDiskInPlaceLeavesTheOldFile)
 {
     const auto file = folder / "notes.txt";
     writeBytes(file, "the old text");
-    text_file_tests::fillDisk(true);
+    velmo::text_file_tests::fillDisk(true);
     const int result = saveWithoutRoom(inPlaceWithoutRoom, file);
-    text_file_tests::fillDisk(false);
+    velmo::text_file_tests::fillDisk(false);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readBytes(file), "the old text");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
@@ -1263,9 +1263,9 @@ TEST_F(SaveAndLoadFailures, HeldFileIsWrittenInPlaceAndCreationTimeIsKept)
     HANDLE holder = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    velmo_platform::takeFileSteps();
+    velmo::platform::takeFileSteps();
     EXPECT_TRUE(saveTextFile(utf16Of(file), u"written in place, longer than before"));
-    const std::vector<FileStep> steps = velmo_platform::takeFileSteps();
+    const std::vector<FileStep> steps = velmo::platform::takeFileSteps();
     EXPECT_NE(std::find(steps.begin(), steps.end(), FileStep::keep), steps.end()) << "not written in place";
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
     EXPECT_TRUE(saveTextFile(utf16Of(file), u"shorter"));
@@ -1292,11 +1292,11 @@ TEST_F(SaveAndLoadFailures, ScannerHoldingNewFilesKeepsNoSaveFromItsRename)
         {
             const std::uint64_t before = fileId(file);
             const std::u16string text = u"save " + std::u16string(1, static_cast<char16_t>(u'0' + save)) + u"\n";
-            velmo_platform::takeFileSteps();
+            velmo::platform::takeFileSteps();
             EXPECT_TRUE(saveTextFile(utf16Of(file), text));
-            const std::vector<FileStep> steps = velmo_platform::takeFileSteps();
+            const std::vector<FileStep> steps = velmo::platform::takeFileSteps();
             EXPECT_EQ(std::find(steps.begin(), steps.end(), FileStep::keep), steps.end()) << "written in place";
-            EXPECT_EQ(readBytesOnceFree(file), text_file_tests::encodeText(text));
+            EXPECT_EQ(readBytesOnceFree(file), velmo::text_file_tests::encodeText(text));
             EXPECT_NE(fileId(file), before);
             EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
             Sleep(100);
@@ -1356,7 +1356,7 @@ TEST_F(SaveAndLoadFailures, MappedTargetIsSavedWholeOrNotAtAll)
         saves += saved ? 1 : 0;
         const std::string now = readBytes(file).value_or("unreadable");
         if (saved)
-            previous = text_file_tests::encodeText(std::u16string(text));
+            previous = velmo::text_file_tests::encodeText(std::u16string(text));
         EXPECT_EQ(now, previous) << "saved: " << saved;
         EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
     }

@@ -18,7 +18,7 @@
 #include <unistd.h>
 #endif
 
-namespace text_file_tests
+namespace velmo::text_file_tests
 {
 namespace
 {
@@ -64,7 +64,7 @@ int refuseChown(int count)
     const std::lock_guard<std::mutex> lock(guard);
     return std::exchange(chownsToRefuse, count);
 }
-}  // namespace text_file_tests
+}  // namespace velmo::text_file_tests
 
 // The C library's own, found past this executable.
 template <class Function>
@@ -75,18 +75,18 @@ static Function* next(const char* name)
 
 extern "C" int fsync(int fd)
 {
-    using text_file_tests::Flushed;
+    using velmo::text_file_tests::Flushed;
     static const auto real = next<int(int)>("fsync");
     struct stat status;
     const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    if (regular && text_file_tests::takeArmed(text_file_tests::flushesToFail))
+    if (regular && velmo::text_file_tests::takeArmed(velmo::text_file_tests::flushesToFail))
     {
         errno = EIO;
         return -1;
     }
     const int result = real(fd);
     if (regular && result == 0)
-        text_file_tests::note(
+        velmo::text_file_tests::note(
             Flushed{static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_size)});
     return result;
 }
@@ -94,7 +94,7 @@ extern "C" int fsync(int fd)
 extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
 {
     static const auto real = next<int(int, uid_t, gid_t)>("fchown");
-    if (text_file_tests::takeArmed(text_file_tests::chownsToRefuse))
+    if (velmo::text_file_tests::takeArmed(velmo::text_file_tests::chownsToRefuse))
     {
         errno = EPERM;
         return -1;
@@ -224,5 +224,5 @@ void fillDisk(bool full)
     const std::lock_guard<std::mutex> lock(guard);
     diskFull = full;
 }
-}  // namespace text_file_tests
+}  // namespace velmo::text_file_tests
 #endif

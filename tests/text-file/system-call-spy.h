@@ -14,7 +14,7 @@
 #include <ostream>
 #include <vector>
 
-namespace text_file_tests
+namespace velmo::text_file_tests
 {
 
 // One flush that reached the device: the file's identity (its inode; on
@@ -51,4 +51,4 @@ void fillDisk(bool full);
 int refuseChown(int count);
 #endif
 
-}  // namespace text_file_tests
+}  // namespace velmo::text_file_tests

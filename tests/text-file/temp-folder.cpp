@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace text_file_tests
+namespace velmo::text_file_tests
 {
 
 TempFolder::TempFolder()
@@ -63,4 +63,4 @@ std::u16string utf16Of(const std::filesystem::path& path)
     return path.u16string();
 }
 
-}  // namespace text_file_tests
+}  // namespace velmo::text_file_tests

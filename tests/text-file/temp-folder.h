@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace text_file_tests
+namespace velmo::text_file_tests
 {
 
 class TempFolder
@@ -33,4 +33,4 @@ std::optional<std::string> readBytes(const std::filesystem::path& file);
 std::string utf8Of(const std::filesystem::path& path);
 std::u16string utf16Of(const std::filesystem::path& path);
 
-}  // namespace text_file_tests
+}  // namespace velmo::text_file_tests

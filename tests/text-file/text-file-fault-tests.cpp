@@ -24,13 +24,13 @@
 
 namespace
 {
-using test_support::allocationFailed;
-using test_support::allocationsBeforeFailure;
-using text_file_tests::readBytes;
-using text_file_tests::TempFolder;
-using text_file_tests::utf8Of;
-using text_file_tests::writeBytes;
-using velmo_platform::FileStep;
+using velmo::test_support::allocationFailed;
+using velmo::test_support::allocationsBeforeFailure;
+using velmo::text_file_tests::readBytes;
+using velmo::text_file_tests::TempFolder;
+using velmo::text_file_tests::utf8Of;
+using velmo::text_file_tests::writeBytes;
+using velmo::platform::FileStep;
 
 constexpr int32_t pinText = 0;
 constexpr int32_t pinFileName = 1;
@@ -40,7 +40,7 @@ constexpr int32_t pinReload = 6;
 
 // The test host, with allocation failures held off while the host itself
 // runs: only the module's allocations fail.
-class SparingHost final : public velmo_host::GuiHostBase
+class SparingHost final : public velmo::host::GuiHostBase
 {
 public:
     int32_t queryInterface(const gmpi::InterfaceId& iid, void** returnInterface) noexcept override
@@ -61,7 +61,7 @@ public:
         return spared([&] { return host.locateFile(fileName, fileType, returnFullPath); });
     }
 
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
 
 private:
     template <class Call>
@@ -85,7 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        velmo_platform::failNextFileStep(FileStep::none);
+        velmo::platform::failNextFileStep(FileStep::none);
         module->release();
     }
 
@@ -160,9 +160,9 @@ TEST_P(TextFileFaults, SaveFailingAtAnyStepOwesNoPulse)
         SCOPED_TRACE(static_cast<int>(faults.back().step));
         writeBytes(file, "old");
         for (const Fault& fault : faults)
-            velmo_platform::failFileStep(fault.step, fault.operations);
+            velmo::platform::failFileStep(fault.step, fault.operations);
         save(file);
-        velmo_platform::failNextFileStep(FileStep::none);
+        velmo::platform::failNextFileStep(FileStep::none);
         EXPECT_EQ(readBytes(file), "old");
         EXPECT_EQ(namesInFolder(), std::vector<std::string>{"notes.txt"});
         EXPECT_TRUE(host.host.sentOn(pinSaved).empty());
@@ -181,8 +181,8 @@ TEST_P(TextFileFaults, ReadFailureKeepsTextAndPin)
     const auto file = folder / "notes.txt";
     writeBytes(file, "in the file");
     ASSERT_EQ(setText(pinText, u"kept"), gmpi::ResultOk);
-    ASSERT_EQ(setText(pinFileName, text_file_tests::utf16Of(file)), gmpi::ResultOk);
-    velmo_platform::failNextFileStep(FileStep::read);
+    ASSERT_EQ(setText(pinFileName, velmo::text_file_tests::utf16Of(file)), gmpi::ResultOk);
+    velmo::platform::failNextFileStep(FileStep::read);
     EXPECT_EQ(setInt(pinReload, 1), gmpi::ResultOk);
     EXPECT_TRUE(host.host.transmissions.empty());
 
@@ -197,7 +197,7 @@ TEST_P(TextFileFaults, MemoryRunningOutDuringALoadKeepsTextAndPinTogether)
 {
     const auto file = folder / "notes.txt";
     writeBytes(file, "in\r\nthe file");
-    const std::u16string fileName = text_file_tests::utf16Of(file);
+    const std::u16string fileName = velmo::text_file_tests::utf16Of(file);
     for (long n = 0;; ++n)
     {
         SCOPED_TRACE("allocation " + std::to_string(n) + " fails");

@@ -12,14 +12,14 @@
 #include <fstream>
 #include <ostream>
 
-using namespace velmo_text_file;
-using text_file_tests::decodeText;
-using text_file_tests::encodeText;
-using text_file_tests::readBytes;
-using text_file_tests::TempFolder;
-using text_file_tests::utf16Of;
-using text_file_tests::utf8Of;
-using text_file_tests::writeBytes;
+using namespace velmo::text_file;
+using velmo::text_file_tests::decodeText;
+using velmo::text_file_tests::encodeText;
+using velmo::text_file_tests::readBytes;
+using velmo::text_file_tests::TempFolder;
+using velmo::text_file_tests::utf16Of;
+using velmo::text_file_tests::utf8Of;
+using velmo::text_file_tests::writeBytes;
 
 namespace
 {
@@ -178,7 +178,7 @@ TEST_F(TextFiles, WhatCannotBeOpenedIsReportedNotThrown)
     EXPECT_EQ(loadTextFile(utf16Of(missing)), std::nullopt);
     EXPECT_EQ(loadTextFile(utf16Of(folder.path())), std::nullopt);
     EXPECT_EQ(loadTextFile(std::u16string_view(u"")), std::nullopt);
-    EXPECT_EQ(velmo_test::loadTextFileUtf8(std::string_view("\xC3(")), std::nullopt);
+    EXPECT_EQ(velmo::test::loadTextFileUtf8(std::string_view("\xC3(")), std::nullopt);
 
     // A name cut by U+0000 must not open the file named by its first part.
     writeBytes(folder / "cut", "x");
@@ -224,9 +224,9 @@ TEST_F(TextFiles, UnicodeFileNames)
     EXPECT_EQ(entries, 1);
 
     EXPECT_EQ(loadTextFile(widePath), u"caf\u00E9");
-    EXPECT_EQ(velmo_test::loadTextFileUtf8(std::string_view(utf8Of(file))), u"caf\u00E9");
+    EXPECT_EQ(velmo::test::loadTextFileUtf8(std::string_view(utf8Of(file))), u"caf\u00E9");
     // One three-byte sequence per surrogate, as text pins write it.
-    EXPECT_EQ(velmo_test::loadTextFileUtf8(std::string_view(gmpi::utf16ToUtf8(widePath))), u"caf\u00E9");
+    EXPECT_EQ(velmo::test::loadTextFileUtf8(std::string_view(gmpi::utf16ToUtf8(widePath))), u"caf\u00E9");
 }
 
 }  // namespace

@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-using text_file_tests::readBytes;
-using text_file_tests::TempFolder;
-using text_file_tests::utf16Of;
-using text_file_tests::utf8Of;
-using text_file_tests::writeBytes;
-using velmo_host::TestFileDialog;
+using velmo::text_file_tests::readBytes;
+using velmo::text_file_tests::TempFolder;
+using velmo::text_file_tests::utf16Of;
+using velmo::text_file_tests::utf8Of;
+using velmo::text_file_tests::writeBytes;
+using velmo::host::TestFileDialog;
 
 namespace
 {
@@ -41,7 +41,7 @@ class TextFileModule : public ::testing::Test
 protected:
     void SetUp() override
     {
-        library = velmo_host::LoadedLibrary(velmo_host::executableFolder() + "Velmo-File.sem");
+        library = velmo::host::LoadedLibrary(velmo::host::executableFolder() + "Velmo-File.sem");
         ASSERT_TRUE(library.isLoaded()) << library.error();
         gmpi::IMpUnknown* factory = library.getFactory();
         ASSERT_NE(factory, nullptr) << library.error();
@@ -64,7 +64,7 @@ protected:
         // Every dialog handed out was released exactly once, and so was every
         // reference to the host's dialog interface.
         EXPECT_EQ(host.dialogs.liveDialogs(), 0);
-        for (const velmo_host::TestFileDialog* dialog : host.dialogs.dialogs())
+        for (const velmo::host::TestFileDialog* dialog : host.dialogs.dialogs())
             EXPECT_FALSE(dialog->overReleased);
         EXPECT_EQ(host.dialogs.references, 1);
     }
@@ -124,8 +124,8 @@ protected:
         return *host.dialogs.last();
     }
 
-    velmo_host::LoadedLibrary library;
-    velmo_host::TestGuiHost host;
+    velmo::host::LoadedLibrary library;
+    velmo::host::TestGuiHost host;
     gmpi::IMpUserInterface2B* module = nullptr;
     TempFolder folder;
 };
@@ -592,7 +592,7 @@ TEST_P(DialogCompletion, CompletionObjectOutlivesLateReleases)
         host.dialogs.releaseKeptCompletions();
     }
     ASSERT_EQ(host.dialogs.created.size(), 6u);
-    for (const velmo_host::TestFileDialog* dialog : host.dialogs.dialogs())
+    for (const velmo::host::TestFileDialog* dialog : host.dialogs.dialogs())
     {
         ASSERT_EQ(dialog->completionReleaseCounts.size(), 1u);
         EXPECT_GE(dialog->completionReleaseCounts[0], 1) << "the module's own reference was released";
@@ -741,9 +741,9 @@ TEST_P(ModuleGoneBeforeItsDialog, CompletionRunsNothingAndTheHostsLastReleaseFre
     {
         void* kept = dialog.keptCompletion;
         ASSERT_NE(kept, nullptr);
-        velmo_test::raw::onComplete(kept, gmpi::ResultOk);
-        EXPECT_EQ(velmo_test::raw::addRef(kept), 2);
-        EXPECT_EQ(velmo_test::raw::release(kept), 1);
+        velmo::test::raw::onComplete(kept, gmpi::ResultOk);
+        EXPECT_EQ(velmo::test::raw::addRef(kept), 2);
+        EXPECT_EQ(velmo::test::raw::release(kept), 1);
         host.dialogs.releaseKeptCompletions();
     }
     EXPECT_EQ(dialog.completionReleaseCounts, std::vector<int32_t>{0});

@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-namespace text_file_tests
+namespace velmo::text_file_tests
 {
 
 // The text of a file holding bytes: one TextDecoder block, then its finish.
 inline std::u16string decodeText(std::string_view bytes)
 {
     std::u16string text;
-    velmo_text_file::TextDecoder decoder;
+    velmo::text_file::TextDecoder decoder;
     decoder.decode(bytes, text);
     decoder.finish(text);
     return text;
@@ -25,8 +25,8 @@ inline std::u16string decodeText(std::string_view bytes)
 inline std::string encodeText(std::u16string_view text)
 {
     std::string bytes(2 * text.size(), '\0');
-    bytes.resize(velmo_text_file::encodeText(text, bytes.data()));
+    bytes.resize(velmo::text_file::encodeText(text, bytes.data()));
     return bytes;
 }
 
-}  // namespace text_file_tests
+}  // namespace velmo::text_file_tests

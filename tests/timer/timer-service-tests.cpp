@@ -18,7 +18,7 @@ namespace
 {
 
 // Counts its ticks and answers what the test tells it to.
-class TestClient : public test_support::TestTimerClient
+class TestClient : public velmo::test_support::TestTimerClient
 {
 public:
     std::function<bool()> reaction = [] { return false; };
@@ -41,7 +41,7 @@ bool pumpUntil(const std::function<bool()>& done)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (!done() && std::chrono::steady_clock::now() < deadline)
-        velmo_host::runMessageLoop(5);
+        velmo::host::runMessageLoop(5);
     return done();
 }
 
@@ -114,7 +114,7 @@ TEST_F(TimerServiceTest, ClientsOfOnePeriodShareOneEntryAndOneTimer)
     EXPECT_EQ(entriesOf(period).size(), 1u);
 
     ASSERT_TRUE(pumpUntil([&] { return other.ticks == 1; }));
-    velmo_host::runMessageLoop(40);
+    velmo::host::runMessageLoop(40);
     EXPECT_EQ(first.ticks, 1);
     EXPECT_EQ(other.ticks, 1);
 }
@@ -132,7 +132,7 @@ TEST_F(TimerServiceTest, JoinRearmsAnIdleEntryWithANewTimer)
     EXPECT_EQ(&onlyEntryOf(period), &idle);
     EXPECT_NE(idle.timerId, 0u);
     ASSERT_TRUE(pumpUntil([&] { return client.ticks == 2; }));
-    velmo_host::runMessageLoop(40);
+    velmo::host::runMessageLoop(40);
     EXPECT_EQ(client.ticks, 2);
 }
 
@@ -143,7 +143,7 @@ TEST_F(TimerServiceTest, ClientAnsweringTrueIsCalledOnEveryTickUntilItAnswersFal
     client.reaction = [&] { return client.ticks < 3; };
     client.joinTimer(period);
     ASSERT_TRUE(pumpUntil([&] { return client.ticks == 3; }));
-    velmo_host::runMessageLoop(50);
+    velmo::host::runMessageLoop(50);
     EXPECT_EQ(client.ticks, 3);
     EXPECT_EQ(onlyEntryOf(period).timerId, 0u);
 }
@@ -160,7 +160,7 @@ TEST_F(TimerServiceTest, DestroyingTheOnlyClientDeletesTheEntryAndNoTickReachesI
     ASSERT_EQ(entriesOf(period).size(), 1u);
     client.reset();
     EXPECT_TRUE(entriesOf(period).empty());
-    velmo_host::runMessageLoop(50);  // a stray tick would reach freed memory
+    velmo::host::runMessageLoop(50);  // a stray tick would reach freed memory
 }
 
 TEST_F(TimerServiceTest, ClientOfTwoPeriodsLeavesBothWhenDestroyed)
@@ -258,7 +258,7 @@ TEST_F(TimerServiceTest, OnlyClientLeavingInsideOnTimerDoesNotDeleteTheEntryUnde
     EXPECT_EQ(client.ticks, 1);
     EXPECT_TRUE(entry.clients.empty());
     EXPECT_EQ(entry.timerId, 0u);
-    velmo_host::runMessageLoop(40);
+    velmo::host::runMessageLoop(40);
     EXPECT_EQ(client.ticks, 1);
 }
 
@@ -271,7 +271,7 @@ TEST_F(TimerServiceTest, TickArrivingWhileAnotherIsHandedOutIsDropped)
     client.reaction = [&] {
         if (client.ticks == 1)
         {
-            nestedTicks = velmo_host::runMessageLoop(60);  // the timer keeps ticking meanwhile
+            nestedTicks = velmo::host::runMessageLoop(60);  // the timer keeps ticking meanwhile
             ticksAfterNestedLoop = client.ticks;
         }
         return client.ticks < 2;

@@ -12,14 +12,14 @@
 #include <fstream>
 #include <set>
 
-namespace velmo_validation
+namespace velmo::validation
 {
 namespace
 {
-using velmo_host::PinDescription;
-using velmo_host::PinDirection;
-using velmo_host::PinType;
-using velmo_host::ScriptEvent;
+using velmo::host::PinDescription;
+using velmo::host::PinDirection;
+using velmo::host::PinType;
+using velmo::host::ScriptEvent;
 
 // Values of each type, in their text form; each pin gets them in turn.
 std::vector<std::string> sampleValues(PinType type, int32_t pinId)
@@ -38,7 +38,7 @@ std::vector<std::string> sampleValues(PinType type, int32_t pinId)
 ScriptEvent setEvent(const PinDescription& pin, int32_t pinId, const std::string& value)
 {
     std::string error;
-    const auto bytes = velmo_host::encodePinValue(pin.type, value, error);
+    const auto bytes = velmo::host::encodePinValue(pin.type, value, error);
     EXPECT_TRUE(bytes.has_value()) << error;
     ScriptEvent event;
     event.kind = ScriptEvent::Kind::Set;
@@ -88,7 +88,7 @@ TEST_P(DescribedModules, EveryDescribedPinTakesItsTypeAndEverySendFitsTheDescrip
 {
     ValidatedLibrary validated(GetParam());
     ASSERT_NE(validated.factory, nullptr);
-    for (const velmo_host::ModuleDescription& module : validated.description.modules)
+    for (const velmo::host::ModuleDescription& module : validated.description.modules)
     {
         SCOPED_TRACE(module.id);
         EXPECT_EQ(module.id, "Velmo-" + module.name) << "identifiers are the family word and the display name";
@@ -145,15 +145,15 @@ TEST_P(DescribedModules, EveryDescribedPinTakesItsTypeAndEverySendFitsTheDescrip
                 session.play(notifyEvent(pin.id));
                 for (const ScriptEvent& set : given)
                 {
-                    std::vector<velmo_host::Transmission> sent;
+                    std::vector<velmo::host::Transmission> sent;
                     for (size_t t = before; t < session.host.transmissions.size(); ++t)
                         if (session.host.transmissions[t].pinId == set.pinId)
                             sent.push_back(session.host.transmissions[t]);
                     ASSERT_EQ(sent.size(), 1u) << "pin " << set.pinId << " not handed back after notifying pin " << pin.id;
                     EXPECT_EQ(sent.front().bytes, set.bytes)
                         << "pin " << set.pinId << " handed back "
-                        << velmo_host::describePinValue(last.type, sent.front().bytes.data(), sent.front().size)
-                        << " for " << velmo_host::describePinValue(last.type, set.bytes.data(), set.size);
+                        << velmo::host::describePinValue(last.type, sent.front().bytes.data(), sent.front().size)
+                        << " for " << velmo::host::describePinValue(last.type, set.bytes.data(), set.size);
                 }
             }
         }
@@ -161,7 +161,7 @@ TEST_P(DescribedModules, EveryDescribedPinTakesItsTypeAndEverySendFitsTheDescrip
         for (const std::string& fault : sendsAgainstDescription(module, session.host.transmissions))
             ADD_FAILURE() << fault;
         std::set<int32_t> sendingPins;
-        for (const velmo_host::Transmission& t : session.host.transmissions)
+        for (const velmo::host::Transmission& t : session.host.transmissions)
             if (const PinDescription* pin = module.findPin(t.pinId))
                 sendingPins.insert(pin->id);
         for (const PinDescription& pin : module.pins)
@@ -183,4 +183,4 @@ INSTANTIATE_TEST_SUITE_P(BuiltLibraries, DescribedModules, ::testing::ValuesIn(b
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DescribedModules);
 
 }  // namespace
-}  // namespace velmo_validation
+}  // namespace velmo::validation

@@ -6,7 +6,7 @@
 
 #include <iostream>
 
-namespace velmo_validation
+namespace velmo::validation
 {
 namespace
 {
@@ -21,21 +21,21 @@ TEST_P(LibraryCycles, LoadsAndUnloadsAHundredTimes)
 {
     const std::string path = libraryPath(GetParam());
     std::string error;
-    const std::optional<velmo_host::LibraryDescription> description =
-        velmo_host::loadLibraryDescription(velmo_host::descriptionPathFor(path), error);
+    const std::optional<velmo::host::LibraryDescription> description =
+        velmo::host::loadLibraryDescription(velmo::host::descriptionPathFor(path), error);
     ASSERT_TRUE(description) << error;
     const std::u16string firstModule = description->modules.front().id16();
     for (int cycle = 0; cycle < loadCycles; ++cycle)
     {
-        velmo_host::LoadedLibrary library(path);
+        velmo::host::LoadedLibrary library(path);
         ASSERT_TRUE(library.isLoaded()) << "cycle " << cycle << ": " << library.error();
-        gmpi::IMpFactory2* factory = velmo_host::factoryInterface(library.getFactory());
+        gmpi::IMpFactory2* factory = velmo::host::factoryInterface(library.getFactory());
         ASSERT_NE(factory, nullptr) << "cycle " << cycle;
         // Each cycle creates a module too, so the unload finds used state.
         void* module = nullptr;
         ASSERT_EQ(factory->createInstance2(firstModule.c_str(), description->modules.front().kind, &module),
                   gmpi::ResultOk);
-        velmo_host::TestGuiHost host;
+        velmo::host::TestGuiHost host;
         auto* ui = static_cast<gmpi::IMpUserInterface2B*>(module);
         ASSERT_EQ(ui->setHost(&host), gmpi::ResultOk);
         ASSERT_EQ(ui->release(), 0) << "cycle " << cycle;
@@ -50,10 +50,10 @@ TEST_P(LibraryCycles, CreatesBindsAndReleasesAThousandInstancesOfEachModule)
     ValidatedLibrary validated(GetParam());
     ASSERT_NE(validated.factory, nullptr);
     int instances = 0;
-    for (const velmo_host::ModuleDescription& module : validated.description.modules)
+    for (const velmo::host::ModuleDescription& module : validated.description.modules)
     {
         const std::u16string id = module.id16();
-        velmo_host::TestGuiHost host;
+        velmo::host::TestGuiHost host;
         for (int cycle = 0; cycle < instanceCycles; ++cycle)
         {
             void* created = nullptr;
@@ -88,4 +88,4 @@ INSTANTIATE_TEST_SUITE_P(BuiltLibraries, LibraryCycles, ::testing::ValuesIn(buil
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LibraryCycles);
 
 }  // namespace
-}  // namespace velmo_validation
+}  // namespace velmo::validation

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace velmo_validation
+namespace velmo::validation
 {
 
 std::u16string fourDecimals(float value)
@@ -45,7 +45,7 @@ void ListHostView::listSet(std::u16string text)
     consistent = false;
 }
 
-void ListHostView::sent(const velmo_host::Transmission& t)
+void ListHostView::sent(const velmo::host::Transmission& t)
 {
     if (t.pinId == 0)
         listView = t.text();
@@ -90,11 +90,11 @@ bool ListHostView::listMatchesItems(std::string& why) const
     if (joined == listView)
         return true;
     auto shown = [](const std::u16string& text) {
-        return velmo_host::quoteText(text.size() > 200 ? text.substr(0, 200) + u"..." : text);
+        return velmo::host::quoteText(text.size() > 200 ? text.substr(0, 200) + u"..." : text);
     };
     why = "the list is " + shown(listView) + " but the " + std::to_string(items.size()) + " items join to " +
           shown(joined);
     return false;
 }
 
-}  // namespace velmo_validation
+}  // namespace velmo::validation

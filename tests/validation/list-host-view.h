@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace velmo_validation
+namespace velmo::validation
 {
 
 class ListHostView
@@ -26,7 +26,7 @@ public:
     // The host stored a list text in pin 0 without notifying it.
     void listSet(std::u16string text);
     // The module sent a value.
-    void sent(const velmo_host::Transmission& t);
+    void sent(const velmo::host::Transmission& t);
     // After a cut: the items are what the module sent.
     void cutDone();
 
@@ -53,4 +53,4 @@ private:
 // locale; 'inf', '-inf', 'nan' for the others.
 std::u16string fourDecimals(float value);
 
-}  // namespace velmo_validation
+}  // namespace velmo::validation

@@ -23,7 +23,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-namespace velmo_validation
+namespace velmo::validation
 {
 namespace
 {
@@ -55,7 +55,7 @@ protected:
         const char* locale = std::getenv("VELMO_VALIDATION_LOCALE");
         if (locale != nullptr && std::string(locale) == "comma")
         {
-            const std::string name = velmo_test::setCommaLocale();
+            const std::string name = velmo::test::setCommaLocale();
             ASSERT_FALSE(name.empty()) << "no comma-decimal locale on this machine";
             try
             {
@@ -83,7 +83,7 @@ protected:
     }
     void TearDown() override { std::locale::global(std::locale::classic()); }
 
-    velmo_test::CLocaleAtExit resetLocale;
+    velmo::test::CLocaleAtExit resetLocale;
 };
 
 std::vector<uint8_t> randomItem(RandomRun& run, bool numbers)
@@ -166,7 +166,7 @@ TEST_P(ListRandomEvents, TenThousandEventsKeepTheListAndTheItemsInStep)
     for (int i = 0; i < eventsPerModule; ++i)
     {
         const int what = run.pick(0, 99);
-        velmo_host::ScriptEvent event;
+        velmo::host::ScriptEvent event;
         enum class Expect { Item, Cut, Run, Nothing } expect = Expect::Nothing;
         if (what < 35)
         {
@@ -229,7 +229,7 @@ TEST_P(ListRandomEvents, TenThousandEventsKeepTheListAndTheItemsInStep)
         const std::u16string listBefore = view.list();
         if (!run.play(event))
             break;
-        const std::vector<velmo_host::Transmission> sent = run.lastSent();
+        const std::vector<velmo::host::Transmission> sent = run.lastSent();
         std::string fault;
         switch (expect)
         {
@@ -268,7 +268,7 @@ TEST_P(ListRandomEvents, TenThousandEventsKeepTheListAndTheItemsInStep)
                 fault = "sent " + std::to_string(sent.size()) + " values on an event that calls for none";
             break;
         }
-        for (const velmo_host::Transmission& t : sent)
+        for (const velmo::host::Transmission& t : sent)
             view.sent(t);
         if (expect == Expect::Cut)
             view.cutDone();
@@ -310,4 +310,4 @@ INSTANTIATE_TEST_SUITE_P(VelmoToList, ListRandomEvents, ::testing::ValuesIn(list
                          [](const auto& info) { return moduleTestName(info.param.id); });
 
 }  // namespace
-}  // namespace velmo_validation
+}  // namespace velmo::validation

@@ -9,17 +9,17 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-namespace velmo_validation
+namespace velmo::validation
 {
 namespace
 {
 // Creates each list module, sets an item and notifies the list, so that each
 // waits for its late send.
 std::vector<gmpi::IMpUserInterface2B*> modulesWaitingForTheirLateSend(ValidatedLibrary& library,
-                                                                        velmo_host::TestGuiHost& host)
+                                                                        velmo::host::TestGuiHost& host)
 {
     std::vector<gmpi::IMpUserInterface2B*> modules;
-    for (const velmo_host::ModuleDescription& module : library.description.modules)
+    for (const velmo::host::ModuleDescription& module : library.description.modules)
     {
         void* created = nullptr;
         const std::u16string id = module.id16();
@@ -38,7 +38,7 @@ std::vector<gmpi::IMpUserInterface2B*> modulesWaitingForTheirLateSend(ValidatedL
 
 TEST(ListUnload, ReleasedModulesThenUnloadedLibraryWithLateSendsDue)
 {
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     {
         ValidatedLibrary library("Velmo-ToList.sem");
         ASSERT_NE(library.factory, nullptr);
@@ -47,13 +47,13 @@ TEST(ListUnload, ReleasedModulesThenUnloadedLibraryWithLateSendsDue)
         library.library.unload();
     }
     const size_t sentBefore = host.transmissions.size();
-    velmo_host::runMessageLoop(60);
+    velmo::host::runMessageLoop(60);
     EXPECT_EQ(host.transmissions.size(), sentBefore) << "a tick reached a released module";
 }
 
 TEST(ListUnload, UnloadedLibraryWhileModulesStillWait)
 {
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
     {
         ValidatedLibrary library("Velmo-ToList.sem");
         ASSERT_NE(library.factory, nullptr);
@@ -70,9 +70,9 @@ TEST(ListUnload, UnloadedLibraryWhileModulesStillWait)
         library.library.unload();
     }
     const size_t sentBefore = host.transmissions.size();
-    velmo_host::runMessageLoop(60);
+    velmo::host::runMessageLoop(60);
     EXPECT_EQ(host.transmissions.size(), sentBefore) << "a tick reached the unloaded library";
 }
 
 }  // namespace
-}  // namespace velmo_validation
+}  // namespace velmo::validation

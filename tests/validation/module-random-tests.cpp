@@ -16,7 +16,7 @@
 #include <fstream>
 #include <iostream>
 
-namespace velmo_validation
+namespace velmo::validation
 {
 namespace
 {
@@ -80,12 +80,12 @@ protected:
 };
 
 // A value of the type, in the bytes the boundary carries it in.
-std::vector<uint8_t> randomValue(RandomRun& run, velmo_host::PinType type)
+std::vector<uint8_t> randomValue(RandomRun& run, velmo::host::PinType type)
 {
     std::vector<uint8_t> bytes;
     switch (type)
     {
-    case velmo_host::PinType::Text:
+    case velmo::host::PinType::Text:
     {
         static const char16_t* const pieces[] = {u"a", u", ", u"; ", u"0.5", u"txt", u"\u00e9", u"\xD800", u"\r\n",
                                                  u"long text"};
@@ -95,9 +95,9 @@ std::vector<uint8_t> randomValue(RandomRun& run, velmo_host::PinType type)
             text += pieces[run.pick(0, 8)];
         return textBytes(text);
     }
-    case velmo_host::PinType::Bool: return {static_cast<uint8_t>(run.chance(90) ? run.pick(0, 1) : run.pick(0, 255))};
-    case velmo_host::PinType::Int:
-    case velmo_host::PinType::Float:
+    case velmo::host::PinType::Bool: return {static_cast<uint8_t>(run.chance(90) ? run.pick(0, 1) : run.pick(0, 255))};
+    case velmo::host::PinType::Int:
+    case velmo::host::PinType::Float:
         bytes.resize(4);
         for (uint8_t& b : bytes)
             b = static_cast<uint8_t>(run.pick(0, 255));  // any int, any float bit pattern
@@ -111,8 +111,8 @@ TEST_P(EveryModuleRandomEvents, TenThousandEventsKeepTheInvariantsOfEveryModule)
     ValidatedLibrary library(GetParam().fileName);
     ASSERT_NE(library.factory, nullptr);
     RandomRun run(library, GetParam().id, validationSeed(seedOf(GetParam().id)));
-    const velmo_host::ModuleDescription& module = run.module();
-    const velmo_host::PinDescription& last = module.pins.back();
+    const velmo::host::ModuleDescription& module = run.module();
+    const velmo::host::PinDescription& last = module.pins.back();
     // Ids no pin has, or (past a repeating pin) one far off: a set there makes
     // a list module hold that many items, which INT32_MAX it refuses.
     static const int32_t strangeIds[] = {-1, -2, 200, INT32_MIN, INT32_MAX};
@@ -120,10 +120,10 @@ TEST_P(EveryModuleRandomEvents, TenThousandEventsKeepTheInvariantsOfEveryModule)
     for (int i = 0; i < eventsPerModule; ++i)
     {
         const int what = run.pick(0, 99);
-        velmo_host::ScriptEvent event;
+        velmo::host::ScriptEvent event;
         if (what < 45)
         {
-            const velmo_host::PinDescription& pin =
+            const velmo::host::PinDescription& pin =
                 module.pins[static_cast<size_t>(run.pick(0, static_cast<int>(module.pins.size()) - 1))];
             int32_t pinId = pin.repeats ? pin.id + run.pick(0, 6) : pin.id;
             if (run.chance(10))
@@ -173,4 +173,4 @@ INSTANTIATE_TEST_SUITE_P(RegisteredModules, EveryModuleRandomEvents, ::testing::
                          });
 
 }  // namespace
-}  // namespace velmo_validation
+}  // namespace velmo::validation

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace velmo_validation
+namespace velmo::validation
 {
 
 RandomRun::RandomRun(ValidatedLibrary& library, const std::string& moduleId, uint32_t seed)
@@ -40,17 +40,17 @@ bool RandomRun::chance(int percent)
     return pick(0, 99) < percent;
 }
 
-std::vector<velmo_host::Transmission> RandomRun::lastSent() const
+std::vector<velmo::host::Transmission> RandomRun::lastSent() const
 {
     const auto& all = moduleSession->host.transmissions;
-    return std::vector<velmo_host::Transmission>(all.begin() + static_cast<std::ptrdiff_t>(sentBefore), all.end());
+    return std::vector<velmo::host::Transmission>(all.begin() + static_cast<std::ptrdiff_t>(sentBefore), all.end());
 }
 
-bool RandomRun::play(const velmo_host::ScriptEvent& event)
+bool RandomRun::play(const velmo::host::ScriptEvent& event)
 {
     if (failed)
         return false;
-    events.push_back(velmo_host::formatScriptEvent(event));
+    events.push_back(velmo::host::formatScriptEvent(event));
     RecordingSession& s = *moduleSession;
     sentBefore = s.host.transmissions.size();
     s.play(event);
@@ -61,7 +61,7 @@ bool RandomRun::play(const velmo_host::ScriptEvent& event)
         return fault("the module released the host or its dialog host more often than it asked for them");
     for (size_t i = 0; i < s.host.dialogs.created.size(); ++i)
     {
-        const velmo_host::TestFileDialog& dialog = s.host.dialogs.dialog(i);
+        const velmo::host::TestFileDialog& dialog = s.host.dialogs.dialog(i);
         if (dialog.overReleased)
             return fault("dialog " + std::to_string(i + 1) + " released more often than it was referenced");
         if (dialog.completed && !dialog.destroyed)
@@ -101,7 +101,7 @@ void RandomRun::writeReplayScript(const std::string& what)
 {
     // Beside the suites' results (the build folder's test-results/), whatever
     // the current folder is.
-    const std::string exeFolder = velmo_host::executableFolder();
+    const std::string exeFolder = velmo::host::executableFolder();
     const std::u8string exe(exeFolder.begin(), exeFolder.end());
     const std::filesystem::path folder = std::filesystem::path(exe) / ".." / "test-results" / "replays";
     std::filesystem::create_directories(folder);
@@ -121,59 +121,59 @@ void RandomRun::writeReplayScript(const std::string& what)
                   << "\nreplay script: " << path.lexically_normal().string();
 }
 
-velmo_host::ScriptEvent setPinEvent(int32_t pinId, std::vector<uint8_t> bytes, int32_t size)
+velmo::host::ScriptEvent setPinEvent(int32_t pinId, std::vector<uint8_t> bytes, int32_t size)
 {
-    velmo_host::ScriptEvent event;
-    event.kind = velmo_host::ScriptEvent::Kind::Set;
+    velmo::host::ScriptEvent event;
+    event.kind = velmo::host::ScriptEvent::Kind::Set;
     event.pinId = pinId;
     event.bytes = std::move(bytes);
     event.size = size;
     return event;
 }
 
-velmo_host::ScriptEvent setPinEvent(int32_t pinId, std::vector<uint8_t> bytes)
+velmo::host::ScriptEvent setPinEvent(int32_t pinId, std::vector<uint8_t> bytes)
 {
     const auto size = static_cast<int32_t>(bytes.size());
     return setPinEvent(pinId, std::move(bytes), size);
 }
 
-velmo_host::ScriptEvent notifyPinEvent(int32_t pinId)
+velmo::host::ScriptEvent notifyPinEvent(int32_t pinId)
 {
-    velmo_host::ScriptEvent event;
-    event.kind = velmo_host::ScriptEvent::Kind::Notify;
+    velmo::host::ScriptEvent event;
+    event.kind = velmo::host::ScriptEvent::Kind::Notify;
     event.pinId = pinId;
     return event;
 }
 
-velmo_host::ScriptEvent runLoopEvent(int32_t milliseconds)
+velmo::host::ScriptEvent runLoopEvent(int32_t milliseconds)
 {
-    velmo_host::ScriptEvent event;
-    event.kind = velmo_host::ScriptEvent::Kind::Run;
+    velmo::host::ScriptEvent event;
+    event.kind = velmo::host::ScriptEvent::Kind::Run;
     event.milliseconds = milliseconds;
     return event;
 }
 
-velmo_host::ScriptEvent dialogEvent(const std::string& path, bool cancel, bool later)
+velmo::host::ScriptEvent dialogEvent(const std::string& path, bool cancel, bool later)
 {
-    velmo_host::ScriptEvent event;
-    event.kind = velmo_host::ScriptEvent::Kind::Dialog;
+    velmo::host::ScriptEvent event;
+    event.kind = velmo::host::ScriptEvent::Kind::Dialog;
     event.path = path;
     event.cancel = cancel;
     event.later = later;
     return event;
 }
 
-velmo_host::ScriptEvent completeEvent()
+velmo::host::ScriptEvent completeEvent()
 {
-    velmo_host::ScriptEvent event;
-    event.kind = velmo_host::ScriptEvent::Kind::Complete;
+    velmo::host::ScriptEvent event;
+    event.kind = velmo::host::ScriptEvent::Kind::Complete;
     return event;
 }
 
-velmo_host::ScriptEvent locateEvent(const std::string& name, const std::string& type, const std::string& path)
+velmo::host::ScriptEvent locateEvent(const std::string& name, const std::string& type, const std::string& path)
 {
-    velmo_host::ScriptEvent event;
-    event.kind = velmo_host::ScriptEvent::Kind::Locate;
+    velmo::host::ScriptEvent event;
+    event.kind = velmo::host::ScriptEvent::Kind::Locate;
     event.fileName = name;
     event.fileType = type;
     event.path = path;
@@ -188,4 +188,4 @@ std::vector<uint8_t> textBytes(std::u16string_view text)
     return bytes;
 }
 
-}  // namespace velmo_validation
+}  // namespace velmo::validation

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace velmo_validation
+namespace velmo::validation
 {
 
 class RandomRun
@@ -23,13 +23,13 @@ public:
     int pick(int low, int high);  // inclusive
     bool chance(int percent);
     RecordingSession& session() { return *moduleSession; }
-    const velmo_host::ModuleDescription& module() const { return *description; }
+    const velmo::host::ModuleDescription& module() const { return *description; }
 
     // Plays the event, then checks what every module must keep: sends that fit
     // the description, host and dialog references never over-released, every
     // completed dialog released. Returns false (after recording the fault and
     // writing the replay script) at the first fault.
-    bool play(const velmo_host::ScriptEvent& event);
+    bool play(const velmo::host::ScriptEvent& event);
     // Records a module-specific fault found after the last event.
     bool fault(const std::string& what);
     // Ends the run as a host ends it: completes the dialogs still open,
@@ -38,12 +38,12 @@ public:
 
     size_t eventsPlayed() const { return events.size(); }
     // New transmissions of the last event.
-    std::vector<velmo_host::Transmission> lastSent() const;
+    std::vector<velmo::host::Transmission> lastSent() const;
 
 private:
     void writeReplayScript(const std::string& what);
 
-    const velmo_host::ModuleDescription* description = nullptr;
+    const velmo::host::ModuleDescription* description = nullptr;
     std::unique_ptr<RecordingSession> moduleSession;
     std::mt19937 generator;
     uint32_t seed;
@@ -53,13 +53,13 @@ private:
 };
 
 // Event makers.
-velmo_host::ScriptEvent setPinEvent(int32_t pinId, std::vector<uint8_t> bytes, int32_t size);
-velmo_host::ScriptEvent setPinEvent(int32_t pinId, std::vector<uint8_t> bytes);
-velmo_host::ScriptEvent notifyPinEvent(int32_t pinId);
-velmo_host::ScriptEvent runLoopEvent(int32_t milliseconds);
-velmo_host::ScriptEvent dialogEvent(const std::string& path, bool cancel, bool later);
-velmo_host::ScriptEvent completeEvent();
-velmo_host::ScriptEvent locateEvent(const std::string& name, const std::string& type, const std::string& path);
+velmo::host::ScriptEvent setPinEvent(int32_t pinId, std::vector<uint8_t> bytes, int32_t size);
+velmo::host::ScriptEvent setPinEvent(int32_t pinId, std::vector<uint8_t> bytes);
+velmo::host::ScriptEvent notifyPinEvent(int32_t pinId);
+velmo::host::ScriptEvent runLoopEvent(int32_t milliseconds);
+velmo::host::ScriptEvent dialogEvent(const std::string& path, bool cancel, bool later);
+velmo::host::ScriptEvent completeEvent();
+velmo::host::ScriptEvent locateEvent(const std::string& name, const std::string& type, const std::string& path);
 
 // Text as the little-endian UTF-16 bytes a text pin takes.
 std::vector<uint8_t> textBytes(std::u16string_view text);
@@ -67,4 +67,4 @@ std::vector<uint8_t> textBytes(std::u16string_view text);
 // The events each run plays.
 inline constexpr int eventsPerModule = 10000;
 
-}  // namespace velmo_validation
+}  // namespace velmo::validation

@@ -4,17 +4,17 @@
 
 #include <utility>
 
-namespace velmo_validation
+namespace velmo::validation
 {
-using velmo_host::dialogLine;
-using velmo_host::locateLine;
-using velmo_host::sentLine;
+using velmo::host::dialogLine;
+using velmo::host::locateLine;
+using velmo::host::sentLine;
 
-RecordingSession::RecordingSession(gmpi::IMpFactory2& factory, const velmo_host::ModuleDescription& description,
+RecordingSession::RecordingSession(gmpi::IMpFactory2& factory, const velmo::host::ModuleDescription& description,
                                    LineSink sink)
     : description(description), sink(std::move(sink))
 {
-    ui = velmo_host::createBoundModule(factory, description, host, lastError);
+    ui = velmo::host::createBoundModule(factory, description, host, lastError);
 }
 
 RecordingSession::~RecordingSession()
@@ -35,9 +35,9 @@ int32_t RecordingSession::release()
     return count;
 }
 
-void RecordingSession::play(const velmo_host::ScriptEvent& event)
+void RecordingSession::play(const velmo::host::ScriptEvent& event)
 {
-    velmo_host::playEvent(ui, event, host.dialogs, host.locateAnswers);
+    velmo::host::playEvent(ui, event, host.dialogs, host.locateAnswers);
     report();
 }
 
@@ -56,9 +56,9 @@ void RecordingSession::report()
         sink(locateLine(host.locateRequests[reportedLocates].first, host.locateRequests[reportedLocates].second));
     for (; reportedTransmissions < host.transmissions.size(); ++reportedTransmissions)
     {
-        const velmo_host::Transmission& sent = host.transmissions[reportedTransmissions];
+        const velmo::host::Transmission& sent = host.transmissions[reportedTransmissions];
         sink(sentLine(description, sent.pinId, sent.bytes.data(), sent.size, sent.voice));
     }
 }
 
-}  // namespace velmo_validation
+}  // namespace velmo::validation

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-namespace velmo_validation
+namespace velmo::validation
 {
 
 class RecordingSession
@@ -23,7 +23,7 @@ public:
 
     // Creates and binds the module. On failure module() is null and error()
     // says why. An empty sink reports nothing.
-    RecordingSession(gmpi::IMpFactory2& factory, const velmo_host::ModuleDescription& description, LineSink sink);
+    RecordingSession(gmpi::IMpFactory2& factory, const velmo::host::ModuleDescription& description, LineSink sink);
     RecordingSession(const RecordingSession&) = delete;
     RecordingSession& operator=(const RecordingSession&) = delete;
     // Releases the module if release() has not; reports nothing.
@@ -33,7 +33,7 @@ public:
     const std::string& error() const { return lastError; }
 
     // Plays one event and reports what followed.
-    void play(const velmo_host::ScriptEvent& event);
+    void play(const velmo::host::ScriptEvent& event);
     // Reports what happened since the last report (after a message loop run
     // outside play, for instance).
     void report();
@@ -41,10 +41,10 @@ public:
     // it was destroyed).
     int32_t release();
 
-    velmo_host::TestGuiHost host;
+    velmo::host::TestGuiHost host;
 
 private:
-    const velmo_host::ModuleDescription& description;
+    const velmo::host::ModuleDescription& description;
     LineSink sink;
     gmpi::IMpUserInterface2B* ui = nullptr;
     std::string lastError;
@@ -53,4 +53,4 @@ private:
     size_t reportedLocates = 0;
 };
 
-}  // namespace velmo_validation
+}  // namespace velmo::validation

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace velmo_validation
+namespace velmo::validation
 {
 namespace
 {
@@ -19,16 +19,16 @@ TEST(Descriptions, NameExactlyTheRegisteredModulesInTheirOrderWithTheirPinTables
     {
         SCOPED_TRACE(fileName);
         std::string error;
-        const std::optional<velmo_host::LibraryDescription> loaded =
-            velmo_host::loadLibraryDescription(velmo_host::descriptionPathFor(libraryPath(fileName)), error);
+        const std::optional<velmo::host::LibraryDescription> loaded =
+            velmo::host::loadLibraryDescription(velmo::host::descriptionPathFor(libraryPath(fileName)), error);
         ASSERT_TRUE(loaded) << error;
-        const velmo_host::LibraryDescription& description = *loaded;
+        const velmo::host::LibraryDescription& description = *loaded;
         EXPECT_EQ(description.version, VELMO_VERSION_STRING);
         ASSERT_EQ(description.modules.size(), tables.size());
         for (size_t m = 0; m < tables.size(); ++m)
         {
             const gmpi::ModuleTable& table = *tables[m];
-            const velmo_host::ModuleDescription& module = description.modules[m];
+            const velmo::host::ModuleDescription& module = description.modules[m];
             SCOPED_TRACE(module.id);
             EXPECT_EQ(module.id, narrow(table.id));
             EXPECT_EQ(module.name, table.name);
@@ -38,7 +38,7 @@ TEST(Descriptions, NameExactlyTheRegisteredModulesInTheirOrderWithTheirPinTables
             for (size_t row = 0; row < table.pinCount; ++row)
             {
                 const gmpi::PinRow& pin = table.pin(row);
-                const velmo_host::PinDescription& described = module.pins[row];
+                const velmo::host::PinDescription& described = module.pins[row];
                 SCOPED_TRACE(pin.name);
                 EXPECT_EQ(described.id, pin.id);
                 EXPECT_EQ(described.name, pin.name);
@@ -51,4 +51,4 @@ TEST(Descriptions, NameExactlyTheRegisteredModulesInTheirOrderWithTheirPinTables
     }
 }
 }  // namespace
-}  // namespace velmo_validation
+}  // namespace velmo::validation

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iostream>
 
-namespace velmo_validation
+namespace velmo::validation
 {
 namespace
 {
@@ -96,7 +96,7 @@ TEST_F(TextFileRandomEvents, TenThousandEventsKeepTheInvariants)
     for (int i = 0; i < eventsPerModule; ++i)
     {
         const int what = run.pick(0, 99);
-        velmo_host::ScriptEvent event;
+        velmo::host::ScriptEvent event;
         if (what < 40)
         {
             const int32_t pinId = run.chance(85) ? run.pick(0, 6) : strangeIds[run.pick(0, 7)];
@@ -144,4 +144,4 @@ TEST_F(TextFileRandomEvents, TenThousandEventsKeepTheInvariants)
 }
 
 }  // namespace
-}  // namespace velmo_validation
+}  // namespace velmo::validation

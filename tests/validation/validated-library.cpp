@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-namespace velmo_validation
+namespace velmo::validation
 {
 
 const std::vector<RegisteredLibrary>& registeredLibraries()
@@ -56,7 +56,7 @@ std::string moduleTestName(const std::string& id)
 
 std::string libraryPath(const std::string& fileName)
 {
-    return velmo_host::executableFolder() + fileName;
+    return velmo::host::executableFolder() + fileName;
 }
 
 ValidatedLibrary::ValidatedLibrary(const std::string& fileName) : library(libraryPath(fileName))
@@ -67,8 +67,8 @@ ValidatedLibrary::ValidatedLibrary(const std::string& fileName) : library(librar
         return;
     }
     std::string error;
-    std::optional<velmo_host::LibraryDescription> loaded =
-        velmo_host::loadLibraryDescription(velmo_host::descriptionPathFor(libraryPath(fileName)), error);
+    std::optional<velmo::host::LibraryDescription> loaded =
+        velmo::host::loadLibraryDescription(velmo::host::descriptionPathFor(libraryPath(fileName)), error);
     if (!loaded)
     {
         ADD_FAILURE() << error;
@@ -76,26 +76,26 @@ ValidatedLibrary::ValidatedLibrary(const std::string& fileName) : library(librar
     }
     description = std::move(*loaded);
     EXPECT_EQ(description.fileName, fileName);
-    factory = velmo_host::factoryInterface(library.getFactory());
+    factory = velmo::host::factoryInterface(library.getFactory());
     if (factory == nullptr)
         ADD_FAILURE() << fileName << ": no IMpFactory2 (" << library.error() << ")";
 }
 
-std::vector<std::string> sendsAgainstDescription(const velmo_host::ModuleDescription& module,
-                                                 const std::vector<velmo_host::Transmission>& sent)
+std::vector<std::string> sendsAgainstDescription(const velmo::host::ModuleDescription& module,
+                                                 const std::vector<velmo::host::Transmission>& sent)
 {
     std::vector<std::string> faults;
-    for (const velmo_host::Transmission& t : sent)
+    for (const velmo::host::Transmission& t : sent)
     {
-        const velmo_host::PinDescription* pin = module.findPin(t.pinId);
+        const velmo::host::PinDescription* pin = module.findPin(t.pinId);
         const std::string where = module.id + " pin " + std::to_string(t.pinId);
         if (pin == nullptr)
             faults.push_back(where + ": sent, but not described");
-        else if (pin->direction == velmo_host::PinDirection::In)
+        else if (pin->direction == velmo::host::PinDirection::In)
             faults.push_back(where + ": sent, but described as input only");
-        else if (!velmo_host::sizeFitsType(pin->type, t.size))
+        else if (!velmo::host::sizeFitsType(pin->type, t.size))
             faults.push_back(where + ": sent " + std::to_string(t.size) + " bytes, which no " +
-                             std::string(velmo_host::pinTypeName(pin->type)) + " has");
+                             std::string(velmo::host::pinTypeName(pin->type)) + " has");
         if (t.voice != 0)
             faults.push_back(where + ": sent with voice " + std::to_string(t.voice));
     }
@@ -109,4 +109,4 @@ uint32_t validationSeed(uint32_t fixedSeed)
     return fixedSeed;
 }
 
-}  // namespace velmo_validation
+}  // namespace velmo::validation

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace velmo_validation
+namespace velmo::validation
 {
 
 // A library this build makes, by file name ("Velmo-File.sem"), with the tables
@@ -46,18 +46,18 @@ struct ValidatedLibrary
 {
     explicit ValidatedLibrary(const std::string& fileName);
 
-    velmo_host::LoadedLibrary library;
-    velmo_host::LibraryDescription description;
+    velmo::host::LoadedLibrary library;
+    velmo::host::LibraryDescription description;
     gmpi::IMpFactory2* factory = nullptr;
 };
 
 // What a module sent that its description does not allow: a pin not
 // described, a pin described as input only, a size that does not fit the pin's
 // type, or a voice other than 0. Empty when every send fits.
-std::vector<std::string> sendsAgainstDescription(const velmo_host::ModuleDescription& module,
-                                                 const std::vector<velmo_host::Transmission>& sent);
+std::vector<std::string> sendsAgainstDescription(const velmo::host::ModuleDescription& module,
+                                                 const std::vector<velmo::host::Transmission>& sent);
 
 // Seeds for the random sequences: VELMO_VALIDATION_SEED when set, else fixed.
 uint32_t validationSeed(uint32_t fixedSeed);
 
-}  // namespace velmo_validation
+}  // namespace velmo::validation

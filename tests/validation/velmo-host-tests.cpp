@@ -14,7 +14,7 @@
 #include <fstream>
 #include <new>
 
-namespace velmo_host
+namespace velmo::host
 {
 namespace
 {
@@ -682,4 +682,4 @@ TEST(VelmoHostSessions, OutOfMemoryWhilePrintingEndsWithExit5)
 }
 
 }  // namespace
-}  // namespace velmo_host
+}  // namespace velmo::host

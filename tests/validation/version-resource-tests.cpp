@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace velmo_validation
+namespace velmo::validation
 {
 namespace
 {
@@ -96,4 +96,4 @@ INSTANTIATE_TEST_SUITE_P(BuiltFiles, VersionResource, ::testing::ValuesIn(builtF
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VersionResource);
 
 }  // namespace
-}  // namespace velmo_validation
+}  // namespace velmo::validation
