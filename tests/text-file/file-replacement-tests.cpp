@@ -2,9 +2,11 @@
 // or nothing: every step failing once (through the file layer's fault seam),
 // the order of the steps, real failures of the system (a killed save, a file
 // size limit, pipes), the size limits, the leftovers of killed saves, and what
-// the user's file keeps (permission bits, owner, links, read-only).
+// the user's file keeps (permission bits, owner, links, read-only); the real
+// flushes behind the steps (through the system call spy).
 #include "platform/file-access-seam.h"
 #include "platform/file-access.h"
+#include "tests/text-file/system-call-spy.h"
 #include "tests/text-file/temp-folder.h"
 #include "tests/text-file/whole-text.h"
 #include "text-file/text-file-io.h"
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -45,6 +48,7 @@
 #include <windows.h>
 #endif
 
+using velmo::text_file_tests::Flushed;
 using velmo::text_file_tests::readBytes;
 using velmo::text_file_tests::TempFolder;
 using velmo::text_file_tests::utf16Of;
@@ -62,7 +66,7 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+        names.push_back(utf8Of(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -349,21 +353,29 @@ class RenameOutcome : public SaveAndLoadFailures, public ::testing::WithParamInt
 // A rename refused for a moment (as Windows refuses one while a scanner or
 // another program holds the file: errors 5, 32, 33) is tried again after
 // growing waits, and lands; refused through all eight tries, the target is
-// written in place. A rename through the new file's handle that the system
-// does not support is made by name; a close failing after the rename changes
-// nothing. A target with permissions of its own is renamed over once they are
-// copied to the new file, and written in place when they cannot be. Each time
-// the save is whole, told true, and nothing is left beside.
+// written in place, as a file in a folder that takes no new file is. A rename
+// through the new file's handle that the system does not support is made by
+// name; a close failing after the rename changes nothing. A target with
+// permissions of its own is renamed over once they are copied to the new file,
+// and written in place when they cannot be. Each time the save is whole, told
+// true, and nothing is left beside; and the file that holds the text reached
+// the device with all its bytes: the system's own flush ran on it (the new
+// file before its rename, or the file written in place) at its final size.
 TEST_P(RenameOutcome, SaveIsWholeAndLandsWhereItShould)
 {
     const auto file = folder / "notes.txt";
     writeBytes(file, "the old text");
     const std::uint64_t before = fileId(file);
     arm(GetParam().faults);
+    velmo::text_file_tests::takeFlushes();
     EXPECT_TRUE(saveTextFile(utf16Of(file), u"the new\ntext"));
+    const std::vector<Flushed> flushes = velmo::text_file_tests::takeFlushes();
     failNextFileStep(FileStep::none);
     EXPECT_EQ(readBytes(file), "the new\r\ntext");
     EXPECT_EQ(fileId(file) != before, GetParam().renamed);
+    const Flushed whole{fileId(file), std::string("the new\r\ntext").size()};
+    EXPECT_NE(std::find(flushes.begin(), flushes.end(), whole), flushes.end())
+        << ::testing::PrintToString(flushes) << " holds no " << ::testing::PrintToString(whole);
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
 }
 
@@ -380,7 +392,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{"explicit_permissions", {{FileStep::explicitPermissions}}, true},
                       RenameCase{"explicit_permissions_not_copied",
                                  {{FileStep::explicitPermissions}, {FileStep::copyPermissions}},
-                                 false}),
+                                 false},
+                      RenameCase{"folder_refuses_new_files", {{FileStep::refuse}}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // After writing in place fails and the old bytes cannot all be put back, the
@@ -395,49 +408,132 @@ TEST_F(SaveAndLoadFailures, FailedRestoreStillGivesTheOldLength)
     EXPECT_EQ(std::filesystem::file_size(file), std::string("the old text").size());
 }
 
-// A save whose old bytes cannot be put back after writing in place part-way
-// keeps its new file: it is the one whole copy of the new text, named after
-// its file (shortened for a long name). Such a leftover, and one of a killed
-// save, is removed by a later save of the same file once it is an hour old;
-// younger ones, other files' and other names stay.
+// A save of a text the file system has no room for (a file size limit, a full
+// disk) met for real, in each way: a new file fails at its writing; in place
+// (the folder refusing new files), the room for the text is refused before a
+// byte of the old changes, so that the old bytes stay even when none could be
+// put back (each restore failing).
+struct NoRoomCase
+{
+    const char* name;
+    std::vector<Armed> faults;
+    std::vector<FileStep> steps;
+};
+
+const NoRoomCase newFileWithoutRoom{"new file", {}, {FileStep::create, FileStep::write, FileStep::remove}};
+const NoRoomCase inPlaceWithoutRoom{
+    "in place",
+    {{FileStep::refuse}, {FileStep::restore, 0b111}},
+    {FileStep::create, FileStep::keep, FileStep::reserve, FileStep::restore, FileStep::close}};
+
+// Saves the long text over file under the case's faults: 0 when the save
+// failed taking the case's steps; 1 added when it was told saved, 2 when it
+// took other steps.
+int saveWithoutRoom(const NoRoomCase& noRoom, const std::filesystem::path& file)
+{
+    arm(noRoom.faults);
+    velmo::platform::takeFileSteps();
+    const bool saved = saveTextFile(utf16Of(file), longText());
+    const std::vector<FileStep> steps = velmo::platform::takeFileSteps();
+    failNextFileStep(FileStep::none);
+    return (saved ? 1 : 0) + (steps == noRoom.steps ? 0 : 2);
+}
+
+// The new file a save of file leaves beside it when the old bytes cannot be
+// put back after writing in place part-way (it is then the one whole copy of
+// the new text); its name, empty when none or more than one appeared.
+std::string leaveNewFile(const std::filesystem::path& file)
+{
+    const std::vector<std::string> before = namesIn(file.parent_path());
+    arm({{FileStep::held}, {FileStep::write, 0b10}, {FileStep::restore, 0b111}});
+    EXPECT_FALSE(saveTextFile(utf16Of(file), u"the new\ntext"));
+    failNextFileStep(FileStep::none);
+    std::vector<std::string> added;
+    const std::vector<std::string> after = namesIn(file.parent_path());
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    return added.size() == 1 ? added[0] : std::string();
+}
+
+void makeOlder(const std::filesystem::path& file, std::chrono::minutes age)
+{
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - age);
+}
+
+// A leftover is named for its file: ".<name>.velmo-save-<16 hex digits>.tmp",
+// a name of more than 64 units (UTF-16 on Windows, UTF-8 bytes elsewhere)
+// keeping its first 48 without cutting a character, then '~' and a hash of
+// the whole name, so that names alike in those units still differ. A later
+// save of the same file removes its leftovers once more than an hour old
+// (61 minutes); younger ones (59 minutes, 2 minutes, just made), those of
+// other files however alike their names, and other names stay.
 TEST_F(SaveAndLoadFailures, LeftoversAreNamedForTheirFileAndClearedWhenOld)
 {
-    const std::string longName = std::string(230, 'n') + ".txt";
-    for (const std::string& name : {std::string("notes.txt"), longName})
+    using std::chrono::minutes;
+    // U+1F3B5: two UTF-16 units, four UTF-8 bytes. After an 'a', the cut at 48
+    // units falls inside one: 23 of them are kept on Windows, 11 elsewhere.
+    const std::string note = "\xF0\x9F\x8E\xB5";
+    std::string notes = "a";
+    std::string notesKept = "a";
+    for (int i = 0; i < 30; ++i)
     {
-        SCOPED_TRACE(name.size());
-        const auto file = folder / name;
+        notes += note;
+        if (i < (sizeof(std::filesystem::path::value_type) == 2 ? 23 : 11))
+            notesKept += note;
+    }
+    struct Row
+    {
+        std::string name;
+        std::string kept;     // what the leftover's name keeps of it
+        std::string sibling;  // a name alike in the units kept
+    };
+    const std::string ns(230, 'n');
+    const Row rows[] = {
+        {"notes.txt", "notes.txt", ""},
+        {ns + ".txt", std::string(48, 'n'), ns + ".log"},
+        {notes + ".txt", notesKept, notes + ".log"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name.size());
+        const auto file = folder / row.name;
         writeBytes(file, "the old text");
-        arm({{FileStep::held}, {FileStep::write, 0b10}, {FileStep::restore, 0b111}});
-        EXPECT_FALSE(saveTextFile(utf16Of(file), u"the new\ntext"));
-        failNextFileStep(FileStep::none);
-
-        std::vector<std::string> names = namesIn(folder.path());
-        ASSERT_EQ(names.size(), 2u);
-        const std::string leftover = names[0] == name ? names[1] : names[0];
-        const std::string prefix = name.size() <= 64 ? "." + name : "." + name.substr(0, 48) + "~[0-9a-f]{8}";
-        EXPECT_TRUE(std::regex_match(leftover, std::regex("\\" + prefix + "\\.velmo-save-[0-9a-f]{16}\\.tmp")))
+        const std::string leftover = leaveNewFile(file);
+        ASSERT_EQ(leftover.rfind("." + row.kept, 0), 0u) << leftover;
+        const std::string mark = row.kept == row.name ? "" : "~[0-9a-f]{8}";
+        EXPECT_TRUE(std::regex_match(leftover.substr(1 + row.kept.size()),
+                                     std::regex(mark + "\\.velmo-save-[0-9a-f]{16}\\.tmp")))
             << leftover;
         EXPECT_EQ(readBytes(folder / leftover), "the new\r\ntext");
+        makeOlder(folder / leftover, minutes(61));
 
-        const auto twoHoursAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
-        std::filesystem::last_write_time(folder / leftover, twoHoursAgo);
-        const std::string young = leftover.substr(0, leftover.size() - 20) + "0123456789abcdef.tmp";
-        const std::string notHex = leftover.substr(0, leftover.size() - 20) + "0123456789abcdeX.tmp";
-        const std::string others = ".other.txt.velmo-save-0123456789abcdef.tmp";
-        for (const std::string& kept : {young, notHex, others})
-            writeBytes(folder / kept, "kept");
-        for (const std::string& aged : {notHex, others})
-            std::filesystem::last_write_time(folder / aged, twoHoursAgo);
+        std::vector<std::string> kept{row.name};
+        if (!row.sibling.empty())
+        {
+            writeBytes(folder / row.sibling, "the old text");
+            const std::string siblings = leaveNewFile(folder / row.sibling);
+            ASSERT_FALSE(siblings.empty());
+            makeOlder(folder / siblings, minutes(120));
+            kept.insert(kept.end(), {row.sibling, siblings});
+        }
+        const std::string stem = leftover.substr(0, leftover.size() - 20);
+        const std::pair<const char*, int> digitsAndAge[] = {
+            {"0000000000000000", 0}, {"0000000000000002", 2}, {"0000000000000059", 59}, {"000000000000000X", 120}};
+        for (const auto& [digits, age] : digitsAndAge)
+        {
+            kept.push_back(stem + digits + ".tmp");
+            writeBytes(folder / kept.back(), "kept");
+            makeOlder(folder / kept.back(), minutes(age));
+        }
+        kept.push_back(".other.txt.velmo-save-0123456789abcdef.tmp");
+        writeBytes(folder / kept.back(), "kept");
+        makeOlder(folder / kept.back(), minutes(120));
 
         EXPECT_TRUE(saveTextFile(utf16Of(file), u"saved"));
         EXPECT_EQ(readBytes(file), "saved");
-        std::vector<std::string> expected{name, young, notHex, others};
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(namesIn(folder.path()), expected);
-        for (const std::string& kept : {young, notHex, others})
-            std::filesystem::remove(folder / kept);
-        std::filesystem::remove(file);
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(namesIn(folder.path()), kept);
+        for (const std::string& name : kept)
+            std::filesystem::remove(folder / name);
     }
 }
 
@@ -735,20 +831,25 @@ bool becomeUnprivileged()
     return ::setgid(65534) == 0 && ::setuid(65534) == 0;
 }
 
+// In a child process of its own, under the limit.
 TEST_F(SaveAndLoadFailures, FileSizeLimitPartWayLeavesTheOldFile)
 {
     const auto file = folder / "notes.txt";
-    writeBytes(file, "the old text");
-    // SIGXFSZ keeps its default action: the save holds it off.
-    const int saved = inChild([&] {
-        const rlimit limit{100'000, 100'000};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 2;
-        return saveTextFile(utf16Of(file), longText()) ? 1 : 0;
-    });
-    EXPECT_EQ(saved, 0);
-    EXPECT_EQ(readBytes(file), "the old text");
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
+    for (const NoRoomCase* noRoom : {&newFileWithoutRoom, &inPlaceWithoutRoom})
+    {
+        SCOPED_TRACE(noRoom->name);
+        writeBytes(file, "the old text");
+        // SIGXFSZ keeps its default action: the save holds it off.
+        const int result = inChild([&] {
+            const rlimit limit{100'000, 100'000};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 4;
+            return saveWithoutRoom(*noRoom, file);
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(readBytes(file), "the old text");
+        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
+    }
 }
 
 // A child saving two large texts by turns, killed at moments spread over its
@@ -952,7 +1053,8 @@ TEST_F(SaveAndLoadFailures, EndlessStreamIsRefusedPastTheLimit)
 }
 
 // The permission bits, the set-group-id bit among them, and (as root, who may
-// give files away) the owner and group pass to the new file.
+// give files away) the owner and group pass to the new file; where the owner
+// cannot be given, the bits still do.
 TEST_F(SaveAndLoadFailures, PermissionBitsAndOwnershipAreKept)
 {
     const auto file = folder / "a.txt";
@@ -977,6 +1079,20 @@ TEST_F(SaveAndLoadFailures, PermissionBitsAndOwnershipAreKept)
         }
         EXPECT_EQ(readBytes(file), "new");
     }
+
+    // The owner refused (fchown answering EPERM, as to a user who may not give
+    // the file away): the new file stays the saver's own, takes the permission
+    // bits, and replaces the file.
+    const std::uint64_t before = fileId(file);
+    velmo::text_file_tests::refuseChown(1);
+    EXPECT_TRUE(saveTextFile(utf16Of(file), u"newer"));
+    EXPECT_EQ(velmo::text_file_tests::refuseChown(0), 0);
+    struct stat status;
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 02750u);
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    EXPECT_NE(fileId(file), before);
+    EXPECT_EQ(readBytes(file), "newer");
 }
 
 TEST_F(SaveAndLoadFailures, LinkStaysALinkAndItsFileTakesTheText)
@@ -998,6 +1114,14 @@ TEST_F(SaveAndLoadFailures, LinkStaysALinkAndItsFileTakesTheText)
     EXPECT_TRUE(saveTextFile(utf16Of(dangling), u"later"));
     EXPECT_TRUE(std::filesystem::is_symlink(dangling));
     EXPECT_EQ(readBytes(folder / "elsewhere" / "later.txt"), "later");
+
+    // Written through the link as it is: a flush the system fails fails the
+    // save, the text not being known to be on the device.
+    const auto unflushed = folder / "unflushed.txt";
+    std::filesystem::create_symlink("elsewhere/unflushed.txt", unflushed);
+    velmo::text_file_tests::failFlushes(1);
+    EXPECT_FALSE(saveTextFile(utf16Of(unflushed), u"lost"));
+    EXPECT_EQ(velmo::text_file_tests::failFlushes(0), 0);
 }
 
 // A file the user may not write is not replaced; a file the user may write in
@@ -1112,14 +1236,30 @@ std::optional<std::string> readBytesOnceFree(const std::filesystem::path& file)
 
 // Run by the CTest entry text-file-size-limit, which starts this process under
 // Wine with a file size limit (RLIMIT_FSIZE, SIGXFSZ ignored) far below the
-// text's size: the write fails part-way as on a full disk.
+// text's size: the write fails part-way as on a full disk. A new file only:
+// Wine makes a file longer in its server process, outside the limit, so that
+// the room for writing in place is never refused here (see
+// FullDiskInPlaceLeavesTheOldFile).
 TEST_F(SaveAndLoadFailures, FileSizeLimitPartWayLeavesTheOldFile)
 {
     if (std::getenv("VELMO_FILE_SIZE_LIMITED") == nullptr)
         GTEST_SKIP() << "runs under the file size limit of its own CTest entry";
     const auto file = folder / "notes.txt";
     writeBytes(file, "the old text");
-    EXPECT_FALSE(saveTextFile(utf16Of(file), longText()));
+    EXPECT_EQ(saveWithoutRoom(newFileWithoutRoom, file), 0);
+    EXPECT_EQ(readBytes(file), "the old text");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
+}
+
+// A full disk, as the system call spy makes it: no file grows.
+TEST_F(SaveAndLoadFailures, FullDiskInPlaceLeavesTheOldFile)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "the old text");
+    velmo::text_file_tests::fillDisk(true);
+    const int result = saveWithoutRoom(inPlaceWithoutRoom, file);
+    velmo::text_file_tests::fillDisk(false);
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(readBytes(file), "the old text");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
 }
