@@ -433,10 +433,17 @@ int saveWithoutRoom(const NoRoomCase& noRoom, const std::filesystem::path& file)
 {
     arm(noRoom.faults);
     velmo::platform::takeFileSteps();
+    // A new file that was written took the target's permissions first, where
+    // it has some of its own.
+    std::vector<FileStep> expected = noRoom.steps;
+    if (permissionsCopied(file))
+        for (auto step = expected.begin(); step + 1 < expected.end(); ++step)
+            if (*step == FileStep::create && step[1] == FileStep::write)
+                step = expected.insert(step + 1, FileStep::copyPermissions);
     const bool saved = saveTextFile(utf16Of(file), longText());
     const std::vector<FileStep> steps = velmo::platform::takeFileSteps();
     failNextFileStep(FileStep::none);
-    return (saved ? 1 : 0) + (steps == noRoom.steps ? 0 : 2);
+    return (saved ? 1 : 0) + (steps == expected ? 0 : 2);
 }
 
 // The new file a save of file leaves beside it when the old bytes cannot be
@@ -1220,7 +1227,8 @@ private:
 // The file's bytes, waiting while another program holds it without sharing.
 std::optional<std::string> readBytesOnceFree(const std::filesystem::path& file)
 {
-    for (int attempt = 0; attempt < 200; ++attempt)
+    // Up to about 10 s: a loaded machine stretches a scanner's 300 ms hold.
+    for (int attempt = 0; attempt < 1000; ++attempt)
     {
         HANDLE probe = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
