@@ -93,11 +93,13 @@ enum class TargetIs
     notReplaceable, // a folder, a file the user may not write, a device other
                     // than the null device, a pipe or a socket
     writtenAsItIs,  // the null device: it cannot be replaced, only written
-    danglingLink,   // a link that names no file: the file is made through it
+    danglingLink,   // Windows: a link that names no file: the file is made
+                    // through it (POSIX answers missing, for the name it leads to)
 };
 
 // Looks at the file at target. A symbolic link is resolved: target becomes the
-// file it names (it is left as it is for a link that names no file). On
+// file it names (POSIX: for a link that names no file, the missing name it
+// leads to; Windows: it is left as it is). On
 // Windows a last part that is an 8.3 alias becomes the file's long name, and
 // facts takes the file's permissions when a new file would not inherit them.
 TargetIs inspectTarget(Name& target, TargetFacts& facts);

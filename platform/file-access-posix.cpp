@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace velmo::platform::native
@@ -88,6 +89,32 @@ private:
     bool held = false;
     bool pendingBefore = false;
 };
+
+// The name a link that names no file leads to, through every link on the way:
+// the missing file itself, made there by a save as any missing file is. Empty
+// for a link that cannot be read or a chain of more than 40 links (a loop).
+std::string missingFileOfLink(std::string link)
+{
+    for (int hop = 0; hop < 40; ++hop)
+    {
+        std::vector<char> named(PATH_MAX);
+        const ssize_t length = ::readlink(link.c_str(), named.data(), named.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= named.size())
+            return {};
+        std::string next(named.data(), static_cast<std::size_t>(length));
+        // A relative link names its file from the link's folder.
+        const std::size_t slash = link.rfind('/');
+        if (next.front() != '/' && slash != std::string::npos)
+            next.insert(0, link, 0, slash + 1);
+        struct stat status;
+        if (::lstat(next.c_str(), &status) != 0)
+            return errno == ENOENT ? next : std::string();
+        if (!S_ISLNK(status.st_mode))
+            return {};
+        link = std::move(next);
+    }
+    return {};
+}
 
 // True when this process may give a file this group.
 bool mayGiveGroup(gid_t group)
@@ -255,7 +282,15 @@ TargetIs inspectTarget(Name& target, TargetFacts& facts)
     {
         const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(target.c_str(), nullptr), &std::free);
         if (resolved == nullptr)
-            return TargetIs::danglingLink;
+        {
+            // A link to a file not there yet: the file is made where it leads,
+            // by a new file renamed into place, and the link stays a link.
+            std::string missing = missingFileOfLink(target);
+            if (missing.empty())
+                return TargetIs::notReplaceable;
+            target = std::move(missing);
+            return TargetIs::missing;
+        }
         target = resolved.get();
     }
     if (::stat(target.c_str(), &status) != 0)

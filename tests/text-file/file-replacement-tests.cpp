@@ -1115,20 +1115,31 @@ TEST_F(SaveAndLoadFailures, LinkStaysALinkAndItsFileTakesTheText)
     EXPECT_EQ(readBytes(target), "new");
     EXPECT_EQ(namesIn(folder / "elsewhere"), std::vector<std::string>{"real.txt"});
 
-    // A link to a file not there yet creates it.
+    // A link to a file not there yet (through a second link) creates it, as
+    // a new file renamed into place: a save that fails part-way, here at the
+    // flush, leaves nothing.
     const auto dangling = folder / "dangling.txt";
-    std::filesystem::create_symlink("elsewhere/later.txt", dangling);
+    std::filesystem::create_symlink("elsewhere/hop.txt", dangling);
+    std::filesystem::create_symlink("later.txt", folder / "elsewhere" / "hop.txt");
+    velmo::text_file_tests::failFlushes(1);
+    EXPECT_FALSE(saveTextFile(utf16Of(dangling), u"lost"));
+    EXPECT_EQ(velmo::text_file_tests::failFlushes(0), 0);
+    EXPECT_EQ(namesIn(folder / "elsewhere"), (std::vector<std::string>{"hop.txt", "real.txt"}));
     EXPECT_TRUE(saveTextFile(utf16Of(dangling), u"later"));
     EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "elsewhere" / "hop.txt"));
     EXPECT_EQ(readBytes(folder / "elsewhere" / "later.txt"), "later");
 
-    // Written through the link as it is: a flush the system fails fails the
+    // A link that leads round in a loop is no file to save into.
+    std::filesystem::create_symlink("loop.txt", folder / "loop.txt");
+    EXPECT_FALSE(saveTextFile(utf16Of(folder / "loop.txt"), u"nowhere"));
+
+    // The null device is written as it is: a flush the system fails fails the
     // save, the text not being known to be on the device.
-    const auto unflushed = folder / "unflushed.txt";
-    std::filesystem::create_symlink("elsewhere/unflushed.txt", unflushed);
     velmo::text_file_tests::failFlushes(1);
-    EXPECT_FALSE(saveTextFile(utf16Of(unflushed), u"lost"));
+    EXPECT_FALSE(saveTextFile(u"/dev/null", u"lost"));
     EXPECT_EQ(velmo::text_file_tests::failFlushes(0), 0);
+    EXPECT_TRUE(saveTextFile(u"/dev/null", u"into nothing"));
 }
 
 // A file the user may not write is not replaced; a file the user may write in

@@ -79,7 +79,7 @@ extern "C" int fsync(int fd)
     static const auto real = next<int(int)>("fsync");
     struct stat status;
     const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    if (regular && velmo::text_file_tests::takeArmed(velmo::text_file_tests::flushesToFail))
+    if (velmo::text_file_tests::takeArmed(velmo::text_file_tests::flushesToFail))
     {
         errno = EIO;
         return -1;

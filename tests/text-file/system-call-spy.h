@@ -35,8 +35,9 @@ inline void PrintTo(const Flushed& flushed, std::ostream* out)
 // in order.
 std::vector<Flushed> takeFlushes();
 
-// The next count flushes of regular files fail (EIO; ERROR_IO_DEVICE) without
-// reaching the system; 0 disarms. Answers how many armed before were left.
+// The next count flushes fail (EIO; ERROR_IO_DEVICE) without reaching the
+// system: on Linux any file's, a device's too; on Windows a regular file's.
+// 0 disarms. Answers how many armed before were left.
 int failFlushes(int count);
 
 #if defined(_WIN32)
