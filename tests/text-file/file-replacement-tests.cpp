@@ -1241,12 +1241,19 @@ std::optional<std::string> readBytesOnceFree(const std::filesystem::path& file)
     // Up to about 10 s: a loaded machine stretches a scanner's 300 ms hold.
     for (int attempt = 0; attempt < 1000; ++attempt)
     {
-        HANDLE probe = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
-        if (probe != INVALID_HANDLE_VALUE)
+        // Read through the handle that got in: a scanner sharing nothing may
+        // take the file again between a close and another open.
+        HANDLE reader = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        if (reader != INVALID_HANDLE_VALUE)
         {
-            CloseHandle(probe);
-            return readBytes(file);
+            std::string bytes;
+            char block[4096];
+            DWORD got = 0;
+            while (ReadFile(reader, block, sizeof(block), &got, nullptr) && got > 0)
+                bytes.append(block, got);
+            CloseHandle(reader);
+            return bytes;
         }
         Sleep(10);
     }
