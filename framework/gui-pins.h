@@ -234,6 +234,13 @@ public:
         notifiedAside.reset();
         return *this;
     }
+    // The same, taking text's buffer instead of copying it: text is left with
+    // the previous value, or as it was when equal.
+    void takeValue(std::u16string&& text)
+    {
+        exchangeValue(text);
+        notifiedAside.reset();
+    }
 
 private:
     // The notified text while the host has stored a newer one; empty otherwise.

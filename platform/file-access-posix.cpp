@@ -95,9 +95,9 @@ private:
 // for a link that cannot be read or a chain of more than 40 links (a loop).
 std::string missingFileOfLink(std::string link)
 {
+    std::vector<char> named(PATH_MAX);
     for (int hop = 0; hop < 40; ++hop)
     {
-        std::vector<char> named(PATH_MAX);
         const ssize_t length = ::readlink(link.c_str(), named.data(), named.size());
         if (length <= 0 || static_cast<std::size_t>(length) >= named.size())
             return {};

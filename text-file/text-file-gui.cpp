@@ -131,7 +131,7 @@ void TextFileGui::loadNamedFile(Asked& asked)
     // When the pin refuses the text or memory runs out, it keeps its value
     // and sends nothing.
     if (std::optional<std::u16string> loaded = velmo::text_file::loadTextFile(pathToOpen(asked)))
-        pinText = *loaded;
+        pinText.takeValue(std::move(*loaded));
 }
 
 void TextFileGui::pulseSaved()

@@ -268,6 +268,7 @@ TEST_F(Pins, NotifiedTextIsTheValueAsOfTheLastNotifyOrAssignment)
         set,
         notify,
         badSet,
+        take,
     };
     struct Case
     {
@@ -281,7 +282,8 @@ TEST_F(Pins, NotifiedTextIsTheValueAsOfTheLastNotifyOrAssignment)
         {Step::badSet, u"", u"c", u"a"},    {Step::notify, u"", u"c", u"c"},     {Step::set, u"c", u"c", u"c"},
         {Step::set, u"d", u"d", u"c"},      {Step::assign, u"e", u"e", u"e"},    {Step::set, u"", u"", u"e"},
         {Step::assign, u"", u"", u""},      {Step::set, u"f", u"f", u""},        {Step::set, u"", u"", u""},
-        {Step::notify, u"", u"", u""},
+        {Step::notify, u"", u"", u""},      {Step::set, u"g", u"g", u""},        {Step::take, u"h", u"h", u"h"},
+        {Step::set, u"i", u"i", u"h"},      {Step::take, u"i", u"i", u"i"},
     };
     for (const Case& c : steps)
     {
@@ -293,15 +295,17 @@ TEST_F(Pins, NotifiedTextIsTheValueAsOfTheLastNotifyOrAssignment)
             break;
         case Step::notify: EXPECT_EQ(notified.notifyPin(0, 0), gmpi::ResultOk); break;
         case Step::badSet: EXPECT_EQ(notified.setPin(0, 0, -2, u"x"), gmpi::ResultOk); break;
+        case Step::take: notified.text.takeValue(std::u16string(c.text)); break;
         }
         SCOPED_TRACE(std::string(c.value.begin(), c.value.end()));
         EXPECT_EQ(notified.text.getValue(), c.value);
         EXPECT_EQ(notified.text.notifiedValue(), c.notifiedValue);
     }
     EXPECT_EQ(notified.seen, (std::vector<std::u16string>{u"c", u""}));
-    // Assignments compare with the stored value: "a" and "e" were sent, the
-    // empty text equal to the stored one was not.
+    // Assignments compare with the stored value: "a", "e" and "h" were sent,
+    // the empty text and the "i" equal to the stored ones were not.
     const auto sent = host.sentOn(0);
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[1].bytes, (Bytes{'e', 0}));
+    EXPECT_EQ(sent[2].bytes, (Bytes{'h', 0}));
 }
