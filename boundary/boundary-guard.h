@@ -1,6 +1,9 @@
-// The one place where exceptions stop before they reach the host. A host built
-// with another compiler cannot catch them, so every host-facing operation runs
-// its body through one of these.
+// Keeps exceptions from the host, which, built with another compiler, cannot
+// catch them. The host-facing calls of framework/ that may throw (the module
+// base, the factory, the string and completion objects) run their bodies
+// through one of these; MP_GetFactory (framework/entry-point.cpp) and the
+// timer service's tick catch their own, as their answers differ; the other
+// host-facing calls cannot throw.
 #pragma once
 
 #include "boundary/interfaces/interface-id.h"

@@ -26,12 +26,11 @@ public:
     // Asks host for IMpGuiHost and keeps it, never releasing it.
     int32_t setHost(gmpi::IMpUnknown* host) noexcept override;
     int32_t initialize() noexcept override { return gmpi::ResultOk; }
-    // Base dispatch: hands the value to the pin registered for pinId (a
-    // repeating pin for the ids it stands for, where no pin of their own is
-    // registered), which stores it and gives the result: ResultOk for a pin
-    // object, ResultFail for a repeating pin. ResultFail when no pin stands
-    // for pinId or storing failed (memory exhaustion). Modules that replace
-    // it call MpGuiBase2::setPin first.
+    // Hands the value to the pin registered for pinId (a repeating pin for the
+    // ids it stands for, where no pin of their own is registered), which gives
+    // the result: a pin object stores it, ResultOk; a repeating pin runs its
+    // onSet, ResultFail. ResultFail when no pin stands for pinId, or storing
+    // or onSet threw (memory exhaustion); the host sees no exception.
     int32_t setPin(int32_t pinId, int32_t voice, int32_t size, const void* data) noexcept override;
     int32_t unhandledSlot6() noexcept override { return gmpi::ResultFail; }
     int32_t unhandledSlot7() noexcept override { return gmpi::ResultFail; }

@@ -88,13 +88,17 @@ protected:
 };
 
 // A pin object of one id: it holds its value, which the host's setPin stores
-// (answering ResultOk) and whose callback the host's notifyPin runs.
+// (answering ResultOk, also for bytes its codec refuses) and whose callback
+// the host's notifyPin runs.
 class MpGuiPinBase : public HostPin
 {
 public:
-    // Stores a value delivered by the host: size bytes at data, read no further.
-    // Returns whether the stored value changed. Negative sizes and null data
-    // with a positive size change nothing.
+    // Stores a value delivered by the host with its type's codec
+    // (framework/pin-values.h): size bytes at data, read no further. False
+    // when the stored value holds them already or the codec refuses them (a
+    // negative size, null data where bytes are needed, no byte for a bool),
+    // which changes nothing; true when they were read, which a value of
+    // another size than the type's may leave as it was.
     virtual bool setValueRaw(int32_t voice, int32_t size, const void* data) = 0;
     // The value as sent to the host.
     virtual int32_t getSize() const = 0;

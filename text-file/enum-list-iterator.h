@@ -32,9 +32,10 @@ public:
     static std::u16string_view leadingItems(std::u16string_view listText, int32_t n);
 
     // 0 for a list without items (the empty text, or "range" with no bounds),
-    // else the number of items the text describes (at most INT32_MAX). Only
-    // used to tell an empty list from others: 'range 4,2' counts 3. Scans a
-    // list text whole; isEmpty() tells the same at once.
+    // else the number of items the text describes (at most INT32_MAX); a
+    // range counts the ids between its bounds either way round, so 'range
+    // 4,2' counts 3 though a walk gives no item. Scans a list text whole;
+    // isEmpty() tells count() == 0 at once.
     int32_t count() const;
     // count() == 0, without counting.
     bool isEmpty() const;

@@ -32,12 +32,16 @@ inline constexpr std::size_t maxLoadedUnits = maxTextPinUnits;
 // std::bad_alloc.
 std::optional<std::u16string> loadTextFile(std::u16string_view path, std::size_t maxUnits = maxLoadedUnits);
 
-// Writes text into the file at path, replacing it whole (see
-// velmo::platform::FileReplacement); characters above U+00FF are written as
-// '?'. True only when every byte was written and the file is in place; on
-// false the old file is as it was and nothing new is left beside it (where
-// the file is written in place, its old bytes are put back). May throw
-// std::bad_alloc, before anything is written.
+// Writes text into the file at path in the format of text-file-format.h
+// (each character above U+00FF, a surrogate pair too, becomes one '?'),
+// replacing it whole or writing it in place as
+// velmo::platform::FileReplacement decides and documents. True only when
+// every byte was written and the file is in place. On false the file is as
+// it was and nothing new is left beside it, except as FileReplacement::commit
+// says: the null device keeps what it took, and a file written in place whose
+// old bytes cannot be put back after a failed write is left torn (its new
+// file then stays beside it, the one whole copy of the text, where one was
+// made). May throw std::bad_alloc, before anything is written.
 bool saveTextFile(std::u16string_view path, std::u16string_view text);
 
 }  // namespace velmo::text_file

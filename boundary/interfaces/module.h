@@ -22,17 +22,16 @@ public:
     virtual int32_t setHost(IMpUnknown* host) noexcept = 0;
     // Slot 4. [host] [ui-thread] Does nothing; ResultOk.
     virtual int32_t initialize() noexcept = 0;
-    // Slot 5. [host] [ui-thread] Stores size bytes at data [borrowed] [nullable]
-    // in pin pinId without running its callback; ResultOk.
-    // The list modules' numbered inputs (pins 1, 2, 3 ...) are no such pins:
-    // they act at once. The value becomes that item (the items before it
-    // that were never set become empty), the list is rebuilt and, when it
-    // changed, sent on pin 0 before this call returns; the answer is
-    // ResultFail all the same, as for any id without a pin object.
-    // Fails: ResultFail for an unknown pin or when storing the value failed
-    // (memory exhausted; for a numbered input also a value refused, or a
-    // list too long for a text pin); the pin, or the items and the list,
-    // keep their values and nothing is sent.
+    // Slot 5. [host] [ui-thread] Delivers size bytes at data [borrowed]
+    // [nullable] to pin pinId. A pin that acts when notified stores them
+    // without acting: ResultOk. A pin that acts when set (in this framework a
+    // repeating pin, for each id it stands for) acts before this call returns
+    // and may send pin values meanwhile; it answers ResultFail all the same,
+    // having no action for notifyPin.
+    // Fails: ResultFail for an unknown pin, a pin that acts when set, or when
+    // storing or acting failed (memory exhausted, a value the module
+    // refuses); a failure leaves the module's values as they were and sends
+    // nothing.
     virtual int32_t setPin(int32_t pinId, int32_t voice, int32_t size, const void* data) noexcept = 0;
     // Slots 6 to 9. [host] [ui-thread] Not handled: any arguments the host
     // passes are ignored (the caller owns them under the x64 convention).
@@ -41,10 +40,10 @@ public:
     virtual int32_t unhandledSlot7() noexcept = 0;
     virtual int32_t unhandledSlot8() noexcept = 0;
     virtual int32_t unhandledSlot9() noexcept = 0;
-    // Slot 10. [host] [ui-thread] Runs the callback of pin pinId, which may send
+    // Slot 10. [host] [ui-thread] Runs the action of pin pinId, which may send
     // pin values to the host before this call returns.
-    // Fails: ResultFail for an unknown pin (the list modules' numbered inputs
-    // among them: they acted on setPin) or when the callback failed.
+    // Fails: ResultFail for an unknown pin, a pin that acts when set (it
+    // acted on setPin), or when the action failed.
     virtual int32_t notifyPin(int32_t pinId, int32_t voice) noexcept = 0;
 };
 
