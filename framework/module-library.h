@@ -1,6 +1,6 @@
 // What a module library declares once, at namespace scope of its own source:
 //
-//     const gmpi::ModuleLibrary library{velmoFileModules};
+//     const gmpi::ModuleLibrary library{velmo::libraries::velmoFileModules};
 //
 // with its modules' tables listed, in registration order, in its
 // <library>-modules.h.

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+namespace velmo::framework
+{
+
 class TimerClient
 {
 public:
@@ -25,3 +28,5 @@ public:
     // std::bad_alloc and then changes nothing.
     void joinTimer(int32_t periodMs);
 };
+
+}  // namespace velmo::framework

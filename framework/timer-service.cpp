@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace velmo::framework
+{
+
 namespace
 {
 // True while timerProc hands out a tick; shared by every entry of the library.
@@ -148,3 +151,5 @@ void timerProc(velmo::platform::UiTimerWindow /*window*/, uint32_t /*message*/, 
     TimerService::instance().dispatchTick(timerId);
     dispatching = false;
 }
+
+}  // namespace velmo::framework

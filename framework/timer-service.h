@@ -9,6 +9,9 @@
 #include <list>
 #include <vector>
 
+namespace velmo::framework
+{
+
 // One shared platform timer.
 struct TimerEntry
 {
@@ -78,3 +81,5 @@ private:
 // loop inside onTimer), in which case the tick is dropped. Never throws.
 void timerProc(velmo::platform::UiTimerWindow window, uint32_t message, uintptr_t timerId,
                velmo::platform::UiTimerTime time) noexcept;
+
+}  // namespace velmo::framework

@@ -11,14 +11,14 @@
 
 namespace
 {
-using gmpi::description::asArray;
-using gmpi::description::Modules;
+using velmo::libraries::asArray;
+using velmo::libraries::Modules;
 
 [[gnu::used, gnu::section(".vdesc")]] constexpr auto libraryDescription = asArray<[](auto& out) {
-    gmpi::description::libraryDescription(out, VELMO_LIBRARY, VELMO_VERSION_STRING, Modules(VELMO_MODULES));
+    velmo::libraries::libraryDescription(out, VELMO_LIBRARY, VELMO_VERSION_STRING, Modules(VELMO_MODULES));
 }>();
 
 [[gnu::used, gnu::section(".vrcdesc")]] constexpr auto fileDescription = asArray<[](auto& out) {
-    gmpi::description::fileDescription(out, VELMO_LIBRARY, Modules(VELMO_MODULES));
+    velmo::libraries::fileDescription(out, VELMO_LIBRARY, Modules(VELMO_MODULES));
 }>();
 }  // namespace

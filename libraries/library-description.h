@@ -14,7 +14,7 @@
 #include <span>
 #include <string_view>
 
-namespace gmpi::description
+namespace velmo::libraries
 {
 
 using Modules = std::span<const gmpi::ModuleTable* const>;
@@ -230,4 +230,4 @@ consteval auto asArray()
     return text.text;
 }
 
-}  // namespace gmpi::description
+}  // namespace velmo::libraries

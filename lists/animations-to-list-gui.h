@@ -6,8 +6,13 @@
 #include "lists/list-gui.h"
 #include "lists/list-items.h"
 
+namespace velmo::lists
+{
+
 class AnimationsToListGui final : public ListGui<velmo::lists::NumberItems>
 {
 public:
     AnimationsToListGui() : ListGui(velmo::lists::animationsToListTable, velmo::lists::animationsToListSeparator) {}
 };
+
+}  // namespace velmo::lists

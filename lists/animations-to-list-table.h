@@ -8,11 +8,11 @@
 #include <iterator>
 #include <string_view>
 
+namespace velmo::lists
+{
 // A new AnimationsToListGui with a reference count of 1; throws std::bad_alloc.
 gmpi::IMpUnknown* createAnimationsToListGui();
 
-namespace velmo::lists
-{
 inline constexpr gmpi::PinRow animationsToListPins[] = {
     {0, "List", gmpi::PinType::Text, gmpi::PinDirection::InOut, false,
      "The numbers joined with ', ', as '0.5000, 1.0000'."},

@@ -22,14 +22,13 @@ namespace velmo::lists
 // text, pin 0, and the repeating items, pins 1, 2, 3 ...
 inline constexpr size_t listRow = 0;
 inline constexpr size_t itemRow = 1;
-}  // namespace velmo::lists
 
 // Every operation runs on the host's UI thread. A host call either does its
 // whole work or, on a failure (memory, a list too long for a text pin),
 // changes nothing and sends nothing: each result is built in scratch first and
 // committed by steps that cannot fail.
 template <class Codec>
-class ListGui : public gmpi::RefCounted<SeGuiInvisibleBase>, public TimerClient
+class ListGui : public gmpi::RefCounted<SeGuiInvisibleBase>, public velmo::framework::TimerClient
 {
 public:
     using Item = typename Codec::Item;
@@ -146,3 +145,5 @@ private:
     std::u16string joined;
     std::vector<Item> cutItems;
 };
+
+}  // namespace velmo::lists

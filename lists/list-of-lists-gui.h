@@ -6,8 +6,13 @@
 #include "lists/list-items.h"
 #include "lists/list-of-lists-table.h"
 
+namespace velmo::lists
+{
+
 class ListOfListsGui final : public ListGui<velmo::lists::TextItems>
 {
 public:
     ListOfListsGui() : ListGui(velmo::lists::listOfListsTable, velmo::lists::listOfListsSeparator) {}
 };
+
+}  // namespace velmo::lists

@@ -7,11 +7,11 @@
 #include <iterator>
 #include <string_view>
 
+namespace velmo::lists
+{
 // A new ListOfListsGui with a reference count of 1; throws std::bad_alloc.
 gmpi::IMpUnknown* createListOfListsGui();
 
-namespace velmo::lists
-{
 inline constexpr gmpi::PinRow listOfListsPins[] = {
     {0, "List of Lists", gmpi::PinType::Text, gmpi::PinDirection::InOut, false,
      "The lists joined with '; ', as 'a, b; c'."},

@@ -6,8 +6,13 @@
 #include "lists/list-items.h"
 #include "lists/texts-to-list-table.h"
 
+namespace velmo::lists
+{
+
 class TextsToListGui final : public ListGui<velmo::lists::TextItems>
 {
 public:
     TextsToListGui() : ListGui(velmo::lists::textsToListTable, velmo::lists::textsToListSeparator) {}
 };
+
+}  // namespace velmo::lists

@@ -7,11 +7,11 @@
 #include <iterator>
 #include <string_view>
 
+namespace velmo::lists
+{
 // A new TextsToListGui with a reference count of 1; throws std::bad_alloc.
 gmpi::IMpUnknown* createTextsToListGui();
 
-namespace velmo::lists
-{
 inline constexpr gmpi::PinRow textsToListPins[] = {
     {0, "List", gmpi::PinType::Text, gmpi::PinDirection::InOut, false,
      "The texts joined with ', ', as 'a, b, c'."},

@@ -9,7 +9,8 @@
 #include <optional>
 #include <utility>
 
-using velmo::text_file::FileDialogHandle;
+namespace velmo::text_file
+{
 
 gmpi::IMpUnknown* createTextFileGui()
 {
@@ -18,7 +19,6 @@ gmpi::IMpUnknown* createTextFileGui()
 
 TextFileGui::TextFileGui() : fileDialog([this](int32_t result) { onFileDialogComplete(result); })
 {
-    using namespace velmo::text_file;
     const gmpi::ModuleTable& table = textFileTable;
     registerPin(table.pin(textRow), pinText);
     registerPin(table.pin(fileNameRow), pinFileName);
@@ -176,3 +176,5 @@ std::string TextFileGui::initialFolder(const std::string& path, Asked& asked)
         return {};
     return velmo::text_file::folderPart(located);
 }
+
+}  // namespace velmo::text_file

@@ -13,6 +13,9 @@
 #include <optional>
 #include <string>
 
+namespace velmo::text_file
+{
+
 // Runs on the host's UI thread only: inside notifyPin, and in the dialog's
 // completion, which may come inside showAsync or later.
 class TextFileGui final : public gmpi::RefCounted<SeGuiInvisibleBase>
@@ -89,3 +92,5 @@ private:
     // What opening the dialog asked the host, for its completion.
     Asked dialogAsked;
 };
+
+}  // namespace velmo::text_file

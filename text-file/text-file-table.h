@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <iterator>
 
+namespace velmo::text_file
+{
 // A new TextFileGui with a reference count of 1; throws std::bad_alloc.
 gmpi::IMpUnknown* createTextFileGui();
 
-namespace velmo::text_file
-{
 using gmpi::PinDirection;
 using gmpi::PinType;
 

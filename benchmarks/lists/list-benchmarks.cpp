@@ -16,6 +16,8 @@
 
 namespace
 {
+using velmo::lists::AnimationsToListGui;
+using velmo::lists::TextsToListGui;
 constexpr size_t itemCount = 2000;
 constexpr size_t itemUnits = 16;
 constexpr std::u16string_view separator = u", ";

@@ -4,5 +4,5 @@
 
 namespace
 {
-const gmpi::ModuleLibrary library{velmoFileModules};
+const gmpi::ModuleLibrary library{velmo::libraries::velmoFileModules};
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <array>
 
+namespace velmo::libraries
+{
 inline constexpr std::array velmoFileModules{
     &velmo::text_file::textFileTable,
 };
+}  // namespace velmo::libraries

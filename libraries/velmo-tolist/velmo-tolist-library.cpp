@@ -4,5 +4,5 @@
 
 namespace
 {
-const gmpi::ModuleLibrary library{velmoToListModules};
+const gmpi::ModuleLibrary library{velmo::libraries::velmoToListModules};
 }  // namespace

@@ -8,8 +8,11 @@
 
 #include <array>
 
+namespace velmo::libraries
+{
 inline constexpr std::array velmoToListModules{
     &velmo::lists::animationsToListTable,
     &velmo::lists::listOfListsTable,
     &velmo::lists::textsToListTable,
 };
+}  // namespace velmo::libraries

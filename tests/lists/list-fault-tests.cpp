@@ -26,6 +26,12 @@ namespace
 {
 using velmo::test_support::allocationFailed;
 using velmo::test_support::allocationsBeforeFailure;
+using velmo::test_support::TimerServiceEntries;
+using velmo::framework::TimerClient;
+using velmo::framework::TimerEntry;
+using velmo::framework::TimerService;
+using velmo::lists::AnimationsToListGui;
+using velmo::lists::TextsToListGui;
 
 bool isWaitingForTimer(const TimerClient& client)
 {

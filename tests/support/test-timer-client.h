@@ -10,6 +10,9 @@
 namespace velmo::test_support
 {
 
+using velmo::framework::TimerClient;
+using velmo::framework::TimerService;
+
 class TestTimerClient : public TimerClient
 {
 public:

@@ -3,6 +3,8 @@
 #include "framework/gui-module-base.h"
 #include "tests/support/text-length-table.h"
 
+namespace velmo::test
+{
 namespace
 {
 class TextLengthGui final : public gmpi::RefCounted<SeGuiInvisibleBase>
@@ -10,7 +12,7 @@ class TextLengthGui final : public gmpi::RefCounted<SeGuiInvisibleBase>
 public:
     TextLengthGui()
     {
-        const gmpi::ModuleTable& table = velmo::test::textLengthTable;
+        const gmpi::ModuleTable& table = textLengthTable;
         registerPin(table.pin(0), pinText, &TextLengthGui::onSetText);
         registerPin(table.pin(1), pinLength);
     }
@@ -27,3 +29,5 @@ gmpi::IMpUnknown* createTextLengthGui()
 {
     return gmpi::createModule<TextLengthGui>();
 }
+
+}  // namespace velmo::test

@@ -7,11 +7,11 @@
 
 #include <iterator>
 
+namespace velmo::test
+{
 // A new TextLengthGui with a reference count of 1; throws std::bad_alloc.
 gmpi::IMpUnknown* createTextLengthGui();
 
-namespace velmo::test
-{
 inline constexpr gmpi::PinRow textLengthPins[] = {
     {0, "Text", gmpi::PinType::Text, gmpi::PinDirection::In, false, "The text to measure."},
     {1, "Length", gmpi::PinType::Int, gmpi::PinDirection::Out, false, "Its length in UTF-16 code units."},

@@ -6,6 +6,12 @@
 
 #include <list>
 
+namespace velmo::test_support
+{
+
+using velmo::framework::TimerEntry;
+using velmo::framework::TimerService;
+
 struct TimerServiceEntries
 {
     // The entries in order of creation.
@@ -20,3 +26,5 @@ private:
         }
     };
 };
+
+}  // namespace velmo::test_support

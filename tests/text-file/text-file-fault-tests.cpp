@@ -79,7 +79,7 @@ class TextFileFaults : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
-        module = static_cast<gmpi::IMpUserInterface2B*>(createTextFileGui());
+        module = static_cast<gmpi::IMpUserInterface2B*>(velmo::text_file::createTextFileGui());
         ASSERT_EQ(module->setHost(&host), gmpi::ResultOk);
         host.host.dialogs.completeInsideShow = GetParam();
     }

@@ -16,6 +16,11 @@
 
 namespace
 {
+using velmo::framework::TimerClient;
+using velmo::framework::TimerEntry;
+using velmo::framework::TimerService;
+using velmo::framework::timerProc;
+using velmo::test_support::TimerServiceEntries;
 
 // Counts its ticks and answers what the test tells it to.
 class TestClient : public velmo::test_support::TestTimerClient

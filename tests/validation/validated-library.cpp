@@ -14,8 +14,8 @@ namespace velmo::validation
 const std::vector<RegisteredLibrary>& registeredLibraries()
 {
     static const std::vector<RegisteredLibrary> libraries{
-        {"Velmo-File.sem", {velmoFileModules.begin(), velmoFileModules.end()}},
-        {"Velmo-ToList.sem", {velmoToListModules.begin(), velmoToListModules.end()}},
+        {"Velmo-File.sem", {libraries::velmoFileModules.begin(), libraries::velmoFileModules.end()}},
+        {"Velmo-ToList.sem", {libraries::velmoToListModules.begin(), libraries::velmoToListModules.end()}},
     };
     return libraries;
 }
