@@ -1,7 +1,8 @@
 # velmo_version_resource(<target> FILE_NAME <name> DESCRIPTION <text>
 #                        [TYPE DLL|APP]): gives a Windows DLL (the default) or
 # executable (APP) the standard version resource: file and product version
-# from project(Velmo VERSION ...), description, original file name, and the
+# (the numbers X.Y.Z.0 of project(Velmo VERSION ...), the texts the build's
+# VELMO_VERSION, a pre-release flagged VS_FF_PRERELEASE), description, original file name, and the
 # LICENSE's copyright line (VELMO_COPYRIGHT, read by the top-level
 # CMakeLists.txt). With DESCRIPTION_HEADER <file> in place of DESCRIPTION, the
 # description is the one that file, written by the build, defines as
@@ -18,6 +19,11 @@ function(velmo_version_resource target)
     message(FATAL_ERROR "velmo_version_resource(${target}): TYPE is DLL or APP, not ${ARG_TYPE}")
   endif()
   set(VELMO_RC_FILE_TYPE "VFT_${ARG_TYPE}")
+  if(VELMO_VERSION_PRERELEASE)
+    set(VELMO_RC_FILE_FLAGS VS_FF_PRERELEASE)
+  else()
+    set(VELMO_RC_FILE_FLAGS 0)
+  endif()
   set(VELMO_RC_FILE_NAME "${ARG_FILE_NAME}")
   if(ARG_DESCRIPTION_HEADER)
     set(VELMO_RC_DESCRIPTION_LINE "#include \"${ARG_DESCRIPTION_HEADER}\"")

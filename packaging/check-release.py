@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks the release zip against what it must hold, as a CTest test.
 
-usage: check-release.py --zip ZIP --version X.Y.Z --build BUILD --cmake CMAKE
-                        --results XML [--version-info EXE] [--emulator RUNNER]
+usage: check-release.py --zip ZIP --version VERSION --changelog CHANGELOG.md
+                        --build BUILD --cmake CMAKE --results XML
+                        [--version-info EXE] [--emulator RUNNER]
                         [--tools --objdump OBJDUMP]
 
 The zip holds exactly one folder named as the zip, and in it the two module
@@ -11,17 +12,22 @@ docs/text-file-details.md and docs/modules/ with one picture per described
 module (<name>.svg, as docs/module-pictures.py names them); with --tools also
 tools/velmo-host.exe and tools/examples/ with one script per module the
 descriptions name, <name>.velmo from the module's name as the pictures are
-named ("Texts to List": texts-to-list.velmo). Each description names its
+named ("Texts to List": texts-to-list.velmo). The version names one build
+(packaging/release-version.py's rule): the zip is Velmo-VERSION-<flavour>.zip;
+the source tree's CHANGELOG.md makes that version; a release (X.Y.Z) has no
+entries under "## Unreleased", its CHANGELOG's top release is X.Y.Z and its
+README names its zip; a pre-release (X.Y.Z-dev) has X.Y.Z among no released
+versions. Each description names its
 library and carries the version; the README is the users' part, names the
 LICENSE, shows every picture, and speaks of no place the zip lacks (a
 repository, a tracker); no relative link in the README, the CHANGELOG or the
 docs page leads to a file the zip does not hold; the CHANGELOG has an
-Unreleased section and a dated section for every version, this one included,
-with headings that plain Markdown shows as written (no [brackets]) and no
+Unreleased section and a dated section for every release, with headings that plain Markdown shows as written (no [brackets]) and no
 Development subsection; the LICENSE is MIT's. With --version-info (Windows)
 the version resource of each library (and with --tools of velmo-host.exe),
-read by that program, carries the version, its own file name and the
-LICENSE's copyright line. With --tools,
+read by that program, carries the version (numbers X.Y.Z.0, texts VERSION, a
+pre-release flagged as one), its own file name and the LICENSE's copyright
+line. With --tools,
 velmo-host.exe imports only Windows system DLLs (read by OBJDUMP), reports the
 version, and each example runs as its comment prints it, from the unpacked
 folder, printing what its comment says. `cmake --install BUILD --prefix TMP`
@@ -29,6 +35,7 @@ puts the same files, byte for byte, under TMP. Each check is one test case in
 the JUnit-style XML. RUNNER runs the Windows programs (Wine).
 """
 import argparse
+import importlib.util
 import json
 import os
 import re
@@ -37,6 +44,11 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 import zipfile
+
+_spec = importlib.util.spec_from_file_location(
+    "release_version", os.path.join(os.path.dirname(os.path.abspath(__file__)), "release-version.py"))
+release_version = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(release_version)
 
 LIBRARIES = ["Velmo-File", "Velmo-ToList"]
 FILES = sorted([f"{name}.sem" for name in LIBRARIES] + [f"{name}.json" for name in LIBRARIES]
@@ -127,7 +139,6 @@ def check_texts(unpacked, version):
         changelog = file.read()
     headings = re.findall(r"^## (\S*)(.*)$", changelog, re.MULTILINE)
     require(headings and headings[0] == ("Unreleased", ""), "CHANGELOG.md does not start with '## Unreleased'")
-    require(version in [name for name, _ in headings], f"CHANGELOG.md has no section '## {version}'")
     for name, rest in headings[1:]:
         require(re.fullmatch(r"\d+\.\d+\.\d+", name) and re.fullmatch(r" - \d{4}-\d{2}-\d{2}", rest),
                 f"CHANGELOG.md: '## {name}{rest}' is not '## X.Y.Z - YYYY-MM-DD'")
@@ -137,6 +148,30 @@ def check_texts(unpacked, version):
         license_text = file.read()
     require(license_text.startswith("MIT License") and "the Velmo authors" in license_text,
             "LICENSE is not the MIT License of the Velmo authors")
+
+
+def check_version_names_one_build(zip_path, unpacked, version, source_changelog):
+    named = re.fullmatch(r"Velmo-(.+)-([a-z0-9]+-x64)\.zip", os.path.basename(zip_path))
+    require(named and named.group(1) == version, f"{os.path.basename(zip_path)} is not Velmo-{version}-<flavour>.zip")
+    base = version[:-len(release_version.DEV)] if version.endswith(release_version.DEV) else version
+    with open(source_changelog, encoding="utf-8") as file:
+        made, error = release_version.build_version(file.read(), base)
+    require(error is None, f"{source_changelog}: {error}")
+    require(made == version, f"{source_changelog} with the version {base} makes {made}, but the zip is {version}")
+    with open(os.path.join(unpacked, "CHANGELOG.md"), encoding="utf-8") as file:
+        changelog = file.read()
+    released = release_version.released_versions(changelog)
+    if version == base:
+        entries = release_version.unreleased_entries(changelog)
+        require(not entries, f"the release {version} has entries under '## Unreleased': {entries[0]}")
+        require(released and released[0] == version,
+                f"the release {version}: its CHANGELOG.md's top release is {released[0] if released else None}")
+        with open(os.path.join(unpacked, "README.md"), encoding="utf-8") as file:
+            readme = file.read()
+        require(os.path.basename(zip_path) in readme, f"the release's README.md does not name its zip, "
+                f"{os.path.basename(zip_path)}")
+    else:
+        require(base not in released, f"{version} is a pre-release of {base}, which its CHANGELOG.md has released")
 
 
 def relative_links(markdown):
@@ -233,10 +268,12 @@ def check_version_resources(unpacked, version, reader, emulator, tools):
     for path, line in zip(paths, lines):
         name = os.path.basename(path)
         fields = line.split("|")[1:]
-        require(len(fields) == 6, f"{name}: {fields[0] if fields else line}")
-        expected = [f"{version}.0", f"{version}.0", version, version, name, copyright_lines[0]]
+        require(len(fields) == 7, f"{name}: {fields[0] if fields else line}")
+        base = version[:-len(release_version.DEV)] if version.endswith(release_version.DEV) else version
+        expected = [f"{base}.0", f"{base}.0", version, version, name, copyright_lines[0],
+                    "release" if version == base else "prerelease"]
         labels = ["file version", "product version", "FileVersion", "ProductVersion", "OriginalFilename",
-                  "LegalCopyright"]
+                  "LegalCopyright", "pre-release flag"]
         for label, got, want in zip(labels, fields, expected):
             require(got == want, f"{name}: {label} is {got!r}, expected {want!r}")
 
@@ -257,6 +294,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zip", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--changelog", required=True)
     parser.add_argument("--build", required=True)
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--results", required=True)
@@ -295,6 +333,8 @@ def main():
             cases.append(("ZipOpens", f"{arguments.zip}: {error}"))
             print(f"FAILED: {arguments.zip}: {error}")
         else:
+            case("VersionNamesOneBuild", check_version_names_one_build, arguments.zip, unpacked, arguments.version,
+                 arguments.changelog)
             case("DescriptionsCarryTheVersion", check_descriptions, unpacked, arguments.version)
             case("ReadmeIsTheUsersPartAndChangelogHasTheVersion", check_texts, unpacked, arguments.version)
             case("PicturesAreShownAndNoLinkDangles", check_links, unpacked, pictures)

@@ -1,8 +1,10 @@
 // velmo-version-info FILE...: prints the version resource of each file, as
 // Windows reads it, one line each:
-//   FILE|<file version a.b.c.d>|<product version a.b.c.d>|FileVersion|ProductVersion|OriginalFilename|LegalCopyright
-// (a string that is missing reads "(missing)"). Exits 1 when a file has no
-// version resource. The release check compares these with the project version.
+//   FILE|<file version a.b.c.d>|<product version a.b.c.d>|FileVersion|ProductVersion|OriginalFilename|LegalCopyright|<pre-release>
+// (a string that is missing reads "(missing)"; the last field is "prerelease"
+// when the fixed part flags VS_FF_PRERELEASE, else "release"). Exits 1 when a
+// file has no version resource. The release check compares these with the
+// build's version.
 #include "boundary/utf8.h"
 
 #include <windows.h>
@@ -55,11 +57,13 @@ int wmain(int argc, wchar_t** argv)
             status = 1;
             continue;
         }
-        std::printf("%s|%s|%s|%s|%s|%s|%s\n", name.c_str(),
+        const bool prerelease = (fixed->dwFileFlags & fixed->dwFileFlagsMask & VS_FF_PRERELEASE) != 0;
+        std::printf("%s|%s|%s|%s|%s|%s|%s|%s\n", name.c_str(),
                     fourParts(fixed->dwFileVersionMS, fixed->dwFileVersionLS).c_str(),
                     fourParts(fixed->dwProductVersionMS, fixed->dwProductVersionLS).c_str(),
                     stringValue(block, L"FileVersion").c_str(), stringValue(block, L"ProductVersion").c_str(),
-                    stringValue(block, L"OriginalFilename").c_str(), stringValue(block, L"LegalCopyright").c_str());
+                    stringValue(block, L"OriginalFilename").c_str(), stringValue(block, L"LegalCopyright").c_str(),
+                    prerelease ? "prerelease" : "release");
     }
     return status;
 }

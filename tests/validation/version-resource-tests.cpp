@@ -69,6 +69,8 @@ TEST_P(VersionResource, CarriesTheProjectVersionAndNames)
     EXPECT_EQ(fixed->dwFileVersionMS, (major << 16) | minor);
     EXPECT_EQ(fixed->dwFileVersionLS, patch << 16);
     EXPECT_EQ(fixed->dwProductVersionMS, (major << 16) | minor);
+    EXPECT_EQ((fixed->dwFileFlags & fixed->dwFileFlagsMask & VS_FF_PRERELEASE) != 0, VELMO_VERSION_PRERELEASE == 1)
+        << "a pre-release (" VELMO_VERSION_STRING ") is flagged VS_FF_PRERELEASE, a release is not";
     const bool executable = GetParam().ends_with(".exe");
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(executable ? VFT_APP : VFT_DLL));
 
