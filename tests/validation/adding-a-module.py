@@ -1,9 +1,16 @@
 #!/usr/bin/env python3
 """Holds the README's "Adding a module" to the tree, so that the section
 cannot go stale: what it shows of its example module, "Velmo-Test Text
-Length", is what the example's files hold; the example is written in the
-places the section names and named nowhere else; and the shipped libraries'
-modules follow the section's rule for example scripts.
+Length", is what the example's files hold (a block quoted as "the whole of
+FILE after its first comment" is that file exactly, as the build compiles
+it); the files, folders and tests it names exist; the example is written in
+the places the section names and named nowhere else; and every module the
+shipped libraries register has each file of the section's checklist: its
+table in a header its library's module list includes, its class's source
+beside it and in its folder's CMakeLists.txt, its example script, its
+picture, its section in the README's users' part showing the picture, and a
+line under the CHANGELOG's "## Unreleased" until its description is in
+tests/validation/released-descriptions/.
 
 usage: adding-a-module.py SOURCE_DIR DESCRIPTION.json ...
   SOURCE_DIR: the top of the tree; DESCRIPTION.json: the descriptions the
@@ -37,13 +44,24 @@ def section_text(readme):
     return readme[start:end if end >= 0 else len(readme)]
 
 
+def after_first_comment(text):
+    """The text without the comment lines it starts with."""
+    lines = text.split("\n")
+    while lines and lines[0].startswith("//"):
+        lines.pop(0)
+    return "\n".join(lines).strip("\n") + "\n"
+
+
 def code_blocks(section):
-    """(file the block is quoted from or None, block text) for each indented
-    block of the section's list items (seven spaces in)."""
+    """(file the block is quoted from or None, whether it is quoted whole,
+    block text) for each indented block of the section's list items (seven
+    spaces in)."""
     blocks = []
     source = None
+    whole = False
     current = None
     previous_blank = True
+    paragraph = ""
     for line in section.split("\n"):
         if line.startswith("       ") and (current is not None or previous_blank):
             if current is None:
@@ -53,24 +71,27 @@ def code_blocks(section):
             current.append("")
         else:
             if current is not None:
-                blocks.append((source, "\n".join(current).strip("\n") + "\n"))
+                blocks.append((source, whole, "\n".join(current).strip("\n") + "\n"))
                 current = None
             if re.match(r"^\d+\. ", line):
                 source = None  # each step names its own file
-            quoted = re.search(r"From `([^`]+)`:", line)
+            paragraph = (paragraph + " " + line.strip()) if line.strip() else ""
+            quoted = re.search(r"From `([^`]+)`:$", paragraph) or \
+                re.search(r"[Tt]he whole of `([^`]+)` after its first comment:$", paragraph)
             if quoted:
                 source = quoted.group(1)
+                whole = quoted.group(0).lower().startswith("the whole")
         previous_blank = line.strip() == ""
     if current is not None:
-        blocks.append((source, "\n".join(current).strip("\n") + "\n"))
+        blocks.append((source, whole, "\n".join(current).strip("\n") + "\n"))
     return blocks
 
 
 def check_section(root, section, faults):
     blocks = code_blocks(section)
-    if not any(source for source, _ in blocks):
+    if not any(source for source, _, _ in blocks):
         faults.append("README.md: 'Adding a module' quotes no file of its example")
-    for source, block in blocks:
+    for source, whole, block in blocks:
         if source is None:
             continue
         path = os.path.join(root, source)
@@ -78,8 +99,12 @@ def check_section(root, section, faults):
             faults.append(f"README.md quotes {source}, which does not exist")
             continue
         with open(path, encoding="utf-8") as file:
-            if block not in file.read():
-                faults.append(f"README.md quotes from {source} what it does not hold:\n{block}")
+            text = file.read()
+        if whole and block != after_first_comment(text):
+            faults.append(f"README.md quotes {source} whole, but the file after its first comment is "
+                          f"not:\n{block}")
+        elif not whole and block not in text:
+            faults.append(f"README.md quotes from {source} what it does not hold:\n{block}")
     # Every file and folder of the tree the section names exists.
     for name in sorted(set(re.findall(r"`([\w./-]+/[\w.-]*)`", section))):
         if "<" not in name and not os.path.exists(os.path.join(root, name)):
@@ -99,12 +124,13 @@ def check_section(root, section, faults):
     for path in sources:
         with open(path, encoding="utf-8") as file:
             everything += file.read()
-    for suite, case in re.findall(r"`(\w+)\.(\w+)`", section):
+    for suite, case in re.findall(r"`([A-Z]\w*)\.([A-Z]\w*)`", section):
         if not re.search(rf"TEST\w*\(\s*{suite}\s*,\s*{case}\s*\)", everything):
             faults.append(f"README.md's 'Adding a module' names the test {suite}.{case}, which does not exist")
-    for found in re.findall(r"[Tt]he test `([a-z][a-z-]+)`|`([a-z][a-z-]+)` (?:compares|fails)", section):
+    verbs = r"(?:compares|fails|passes|plays|drives|checks|holds)"
+    for found in re.findall(rf"[Tt]he test `([a-z][a-z-]+)`|`([a-z][a-z-]+)`(?: \([^)]*\))? {verbs}", section):
         name = found[0] or found[1]
-        if not re.search(rf"add_test\(NAME {re.escape(name)}\s", everything):
+        if not re.search(rf"(add_test\(NAME|velmo_test\()\s*{re.escape(name)}\s", everything):
             faults.append(f"README.md's 'Adding a module' names the test {name}, which does not exist")
 
 
@@ -159,6 +185,72 @@ def check_examples(root, descriptions, faults):
         faults.append(f"velmo-host/examples/{name} is the example of no module the libraries register")
 
 
+def users_part(readme):
+    end = readme.find("<!-- The users' part ends here")
+    return readme[:end if end >= 0 else len(readme)]
+
+
+def unreleased_section(changelog):
+    found = re.search(r"^## Unreleased[ \t]*\n(.*?)(?=^## |\Z)", changelog, re.MULTILINE | re.DOTALL)
+    return found.group(1) if found else ""
+
+
+def check_module_files(root, descriptions, faults):
+    """Each registered module has each file of the section's checklist."""
+    with open(os.path.join(root, "README.md"), encoding="utf-8") as file:
+        users = users_part(file.read())
+    with open(os.path.join(root, "CHANGELOG.md"), encoding="utf-8") as file:
+        unreleased = unreleased_section(file.read())
+    for path in descriptions:
+        with open(path, encoding="utf-8") as file:
+            description = json.load(file)
+        library = description["library"]
+        folder = library.lower()
+        modules_header = f"libraries/{folder}/{folder}-modules.h"
+        try:
+            with open(os.path.join(root, modules_header), encoding="utf-8") as file:
+                tables = re.findall(r'^#include "([\w/-]+-table\.h)"', file.read(), re.MULTILINE)
+        except OSError:
+            faults.append(f"{library}: no module list {modules_header}")
+            continue
+        released_ids = set()
+        released_path = os.path.join(root, "tests/validation/released-descriptions", f"{library}.json")
+        if os.path.isfile(released_path):
+            with open(released_path, encoding="utf-8") as file:
+                released_ids = {module["id"] for module in json.load(file)["modules"]}
+        for module in description["modules"]:
+            module_id, name = module["id"], module["name"]
+            table = None
+            for header in tables:
+                with open(os.path.join(root, header), encoding="utf-8") as file:
+                    if re.search(rf'^\s*u{re.escape(json.dumps(module_id))},\s*$', file.read(), re.MULTILINE):
+                        table = header
+            if table is None:
+                faults.append(f"{module_id}: no table in the headers {modules_header} includes")
+            else:
+                stem = table[:-len("-table.h")]
+                gui = f"{stem}-gui.cpp"
+                cmake = os.path.join(os.path.dirname(table), "CMakeLists.txt")
+                if not os.path.isfile(os.path.join(root, gui)):
+                    faults.append(f"{module_id}: its table is {table}, but there is no class source {gui}")
+                else:
+                    with open(os.path.join(root, cmake), encoding="utf-8") as file:
+                        if not re.search(rf"\b{re.escape(os.path.basename(gui))}\b", file.read()):
+                            faults.append(f"{module_id}: {cmake} does not build {os.path.basename(gui)}")
+            picture = f"docs/modules/{example_name(name)[:-len('.velmo')]}.svg"
+            if not os.path.isfile(os.path.join(root, picture)):
+                faults.append(f"{module_id}: no picture {picture}")
+            heading = f"### {name} (`{description['fileName']}`, id `{module_id}`)"
+            if heading not in users:
+                faults.append(f"{module_id}: README.md's users' part has no section '{heading}'")
+            elif f"]({picture})" not in users[users.index(heading):].split("\n### ")[0]:
+                faults.append(f"{module_id}: its README section does not show {picture}")
+            if module_id not in released_ids and name not in unreleased:
+                faults.append(f"{module_id} is not in tests/validation/released-descriptions/{library}.json and "
+                              "CHANGELOG.md's '## Unreleased' does not name it: a new module gets a CHANGELOG "
+                              "line, and a released one its released description")
+
+
 def main(root, *descriptions):
     faults = []
     with open(os.path.join(root, "README.md"), encoding="utf-8") as file:
@@ -169,10 +261,11 @@ def main(root, *descriptions):
         check_section(root, section_text(readme), faults)
     check_example_named_nowhere_else(root, faults)
     check_examples(root, descriptions, faults)
+    check_module_files(root, descriptions, faults)
     for fault in faults:
         print(f"FAILED: {fault}")
     if not faults:
-        print("'Adding a module' holds: its quotes, its example's places, the examples of every module")
+        print("'Adding a module' holds: its quotes, its example's places, every module's files")
     return 1 if faults else 0
 
 
