@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws each module of the module descriptions as a patch author meets it:
-one SVG picture per module, a box with its pins, inputs on the left and
-outputs on the right (a pin that is both shows on both sides), each with its
-id, name and type; a repeating pin is drawn twice and then as "...".
+one SVG picture per module, a box titled with the name a host shows and the
+module's id beneath, with its pins, inputs on the left and outputs on the
+right (a pin that is both shows on both sides), each with its id, name and
+type; a repeating pin is drawn twice and then as "...".
 
 usage: module-pictures.py write FOLDER DESCRIPTION.json ...
        module-pictures.py check FOLDER DESCRIPTION.json ...
@@ -19,7 +20,7 @@ import sys
 from xml.sax.saxutils import escape
 
 ROW = 26          # height of one pin row
-TOP = 40          # height of the title band
+TOP = 56          # height of the title band: the name, the id beneath
 WIRE = 34         # length of a pin's wire outside the box
 CHAR = 7.2        # width of a character at font-size 13, roughly
 CAPTION = "inputs on the left, outputs on the right; in/out pins on both"
@@ -50,7 +51,7 @@ def rows_of(module):
 def draw(library, module):
     rows = rows_of(module)
     text_width = max(len(name) + len(kind) for _, name, kind, *_ in rows) * CHAR
-    box_width = int(max(260, text_width + 90, len(module["id"]) * 8.4 + 40))
+    box_width = int(max(260, text_width + 90, len(module["name"]) * 8.4 + 40, len(module["id"]) * 6.6 + 40))
     left = WIRE + 16
     # Wide enough for the wires on the right and for the caption below.
     width = int(max(left + box_width + WIRE + 16, left + len(CAPTION) * CAPTION_CHAR + 16))
@@ -59,10 +60,12 @@ def draw(library, module):
     out = [
         f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
         f'viewBox="0 0 {width} {height}" font-family="sans-serif" font-size="13">',
-        f'  <title>{escape(module["id"])} ({escape(library)}.sem): pins</title>',
+        f'  <title>{escape(module["name"])} (id {escape(module["id"])}, {escape(library)}.sem): pins</title>',
         f'  <rect x="{left}" y="8" width="{box_width}" height="{box_height}" rx="6" '
         f'fill="#f7f7f2" stroke="#333" stroke-width="1.5"/>',
-        f'  <text x="{left + box_width / 2:g}" y="30" text-anchor="middle" font-weight="bold">'
+        f'  <text x="{left + box_width / 2:g}" y="28" text-anchor="middle" font-weight="bold">'
+        f'{escape(module["name"])}</text>',
+        f'  <text x="{left + box_width / 2:g}" y="46" text-anchor="middle" font-size="11" fill="#555">'
         f'{escape(module["id"])}</text>',
         f'  <line x1="{left}" y1="{TOP}" x2="{left + box_width}" y2="{TOP}" stroke="#999"/>',
     ]
