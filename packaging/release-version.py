@@ -53,7 +53,7 @@ def build_version(changelog, version):
         return None, f"the version {version} is below the CHANGELOG's latest release, {top}"
     if version == top:
         if entries:
-            return None, (f"CHANGELOG.md has entries under '## Unreleased' but {version} is released already: "
+            return None, (f"entries under '## Unreleased', but {version} is released already: "
                           "set the version being prepared in CMakeLists.txt (project(Velmo VERSION ...))")
         return version, None
     if version in released:
