@@ -163,7 +163,7 @@ def check_version_names_one_build(zip_path, unpacked, version, source_changelog)
     released = release_version.released_versions(changelog)
     if version == base:
         entries = release_version.unreleased_entries(changelog)
-        require(not entries, f"the release {version} has entries under '## Unreleased': {entries[0]}")
+        require(not entries, f"the release {version} has entries under '## Unreleased': {entries[:1]}")
         require(released and released[0] == version,
                 f"the release {version}: its CHANGELOG.md's top release is {released[0] if released else None}")
         with open(os.path.join(unpacked, "README.md"), encoding="utf-8") as file:
