@@ -22,8 +22,9 @@ library and carries the version; the README is the users' part, names the
 LICENSE, shows every picture, and speaks of no place the zip lacks (a
 repository, a tracker); no relative link in the README, the CHANGELOG or the
 docs page leads to a file the zip does not hold; the CHANGELOG has an
-Unreleased section and a dated section for every release, with headings that plain Markdown shows as written (no [brackets]) and no
-Development subsection; the LICENSE is MIT's. With --version-info (Windows)
+Unreleased section and a dated section for every release, with headings
+that plain Markdown shows as written (no [brackets]) and no Development
+subsection; the LICENSE is MIT's. With --version-info (Windows)
 the version resource of each library (and with --tools of velmo-host.exe),
 read by that program, carries the version (numbers X.Y.Z.0, texts VERSION, a
 pre-release flagged as one), its own file name and the LICENSE's copyright
