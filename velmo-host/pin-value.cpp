@@ -52,6 +52,19 @@ std::vector<uint8_t> bytesOf(const void* value, size_t size)
     return bytes;
 }
 
+// The value of exactly digits hexadecimal digits at text[at]; nullopt when
+// fewer follow.
+std::optional<uint32_t> hexValue(std::string_view text, size_t at, size_t digits)
+{
+    uint32_t value = 0;
+    const char* const begin = text.data() + at;
+    const char* const end = text.data() + std::min(text.size(), at + digits);
+    const auto [stop, ec] = std::from_chars(begin, end, value, 16);
+    if (ec != std::errc() || stop != text.data() + at + digits)
+        return std::nullopt;
+    return value;
+}
+
 std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -125,16 +138,20 @@ std::optional<std::u16string> parseQuotedText(std::string_view text, size_t& pos
             case 'r': out.push_back(u'\r'); break;
             case 't': out.push_back(u'\t'); break;
             case 'u':
+            case 'U':
             {
-                unsigned unit = 0;
-                const auto [end, ec] = std::from_chars(text.data() + i, text.data() + std::min(text.size(), i + 4), unit, 16);
-                if (ec != std::errc() || end != text.data() + i + 4)
+                // \uXXXX is one UTF-16 code unit (a lone surrogate too);
+                // \UXXXXXXXX any character up to U+10FFFF.
+                const size_t digits = e == 'u' ? 4 : 8;
+                const std::optional<uint32_t> value = hexValue(text, i, digits);
+                if (!value || *value > 0x10FFFF)
                 {
-                    error = "\\u needs four hexadecimal digits";
+                    error = e == 'u' ? "\\u needs four hexadecimal digits"
+                                     : "\\U needs eight hexadecimal digits, at most 0010FFFF";
                     return std::nullopt;
                 }
-                out.push_back(static_cast<char16_t>(unit));
-                i += 4;
+                gmpi::appendUtf16(out, *value);
+                i += digits;
                 break;
             }
             default:
