@@ -1,3 +1,6 @@
+// velmo-host's host (streaming-gui-host.h): pin values printed as they come,
+// dialogs and locateFile answered as the script set them, and what it follows
+// of a file module to name the files its loads and saves were for.
 #include "velmo-host/streaming-gui-host.h"
 
 #include "boundary/boundary-guard.h"
