@@ -52,7 +52,7 @@ public:
     // writes nothing.
     int32_t locateFile(const char* fileName, const char* fileType, gmpi::IString* returnFullPath) noexcept override;
 
-    // Dialogs shown to complete later that have not completed.
+    // Dialogs shown that have neither completed nor been closed.
     int waitingDialogs() const;
 
     // Before each event: what the host located for earlier events no longer

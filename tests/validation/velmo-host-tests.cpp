@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <new>
 
 #if !defined(_WIN32)
@@ -622,6 +623,8 @@ TEST(VelmoHostSessions, SaveFailuresNameWhatCanBeSeen)
     // may make one, so other runs go without this row.
     if (mknod("device", S_IFCHR | 0600, makedev(1, 3)) == 0)
         cases.push_back({"device", "it is a device"});
+    else
+        std::cout << "No device row: making a device node takes root.\n";
 #endif
     for (const auto& [path, reason] : cases)
         EXPECT_EQ(unsavableReason(path), reason) << path;
