@@ -409,7 +409,7 @@ void Command::noteFiles(const ScriptEvent& event, int32_t answer, const BeforeEv
         if (dialog.dialogType == 1 && host->savedPulses == before.pulses)
         {
             const std::string file = chosen ? host->fileToOpen(*chosen, i + 1) : dialog.chosenPath;
-            const std::string reason = unsavableReason(file);
+            const std::string reason = chosen ? unsavableReason(file) : "the module takes only UTF-8 paths";
             note(line, reason.empty() ? concat("no Saved came for ", quotedUtf8(file))
                                       : concat(quotedUtf8(file), " was not saved: ", reason));
         }

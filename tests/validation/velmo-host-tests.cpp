@@ -585,6 +585,11 @@ TEST(VelmoHostSessions, SavesTheModuleDidNotConfirmAreNamed)
          "1> pin 1 File Name: \"saves/notes.txt\"\n"
          "1> pin 5 Saved: true\n"
          "1> pin 5 Saved: false\n"},
+        // A path that is not UTF-8 the module does not take.
+        {file, textFile, "dialog 'bad\xFF.txt'\n" + save, false, 0,
+         "1> dialog 1 save: file \"\", folder \"\", types \"txt\"\n"
+         "2> velmo-host: <stdin>:7: note: \"bad\xC3\xBF.txt\" (not UTF-8) was not saved: the module takes only UTF-8 "
+         "paths\n"},
         // A cancelled save dialog saves nothing and owes no pulse.
         {file, textFile, "dialog cancel\n" + save, false, 0,
          "1> dialog 1 save: file \"\", folder \"\", types \"txt\"\n"},
