@@ -39,6 +39,8 @@ public:
     // Closes a dialog still waiting, as a host does when it goes away: the
     // reference showAsync took is released and onComplete is never called.
     void close() noexcept;
+    // Shown, and neither completed nor closed: it holds the module's completion.
+    bool waiting() const noexcept { return pendingCompletion != nullptr; }
 
     // What the module did with the dialog.
     const int32_t dialogType;

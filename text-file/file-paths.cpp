@@ -1,5 +1,7 @@
 #include "text-file/file-paths.h"
 
+#include "boundary/utf8.h"
+
 namespace velmo::text_file
 {
 namespace
@@ -35,6 +37,18 @@ std::string folderPart(std::string_view path)
 bool isBareFileName(std::u16string_view path)
 {
     return !path.empty() && path.find_first_of(u"/\\") == std::u16string_view::npos;
+}
+
+std::string nameToLocate(std::u16string_view bareName)
+{
+    return gmpi::utf16ToUtf8JoiningPairs(bareName);
+}
+
+std::optional<std::u16string> locatedFile(std::string_view locatedUtf8)
+{
+    if (locatedUtf8.empty())
+        return std::nullopt;
+    return gmpi::tryUtf8ToUtf16(locatedUtf8);
 }
 
 }  // namespace velmo::text_file

@@ -59,7 +59,8 @@ void TextFileGui::openFileDialog(bool forLoad, bool forSave)
     try
     {
         fileDialog.setExtensions(pinExtension.getValue());
-        const std::string path = pinFileName.getValueUtf8();
+        // Real UTF-8, as the dialog gives paths back.
+        const std::string path = gmpi::utf16ToUtf8JoiningPairs(pinFileName.getValue());
         fileDialog.setInitialPath(path, initialFolder(path, dialogAsked));
     }
     catch (...)
@@ -155,14 +156,8 @@ const std::string& TextFileGui::locate(const std::string& fileName, Asked& asked
 
 std::u16string TextFileGui::pathToOpen(Asked& asked)
 {
-    const std::u16string& fileName = pinFileName.getValue();
-    if (!velmo::text_file::isBareFileName(fileName))
-        return fileName;
-    // A located path that is not UTF-8 is no path: the bare name as given.
-    std::optional<std::u16string> located = gmpi::tryUtf8ToUtf16(locate(pinFileName.getValueUtf8(), asked));
-    if (located && !located->empty())
-        return std::move(*located);
-    return fileName;
+    return velmo::text_file::fileToOpen(pinFileName.getValue(),
+                                        [&](const std::string& name) -> const std::string& { return locate(name, asked); });
 }
 
 std::string TextFileGui::initialFolder(const std::string& path, Asked& asked)

@@ -64,11 +64,11 @@ private:
     // when it was given for the same name and type; any other question is
     // asked, and its answer kept in asked.
     const std::string& locate(const std::string& fileName, Asked& asked);
-    // The path to open for the value of pinFileName: for a bare name, the full
-    // path the host locates, else the value itself.
+    // The path to open for the value of pinFileName (fileToOpen): for a bare
+    // name, the full path the host locates, else the value itself.
     std::u16string pathToOpen(Asked& asked);
     // The folder the dialog starts in (UTF-8) for path, the value of
-    // pinFileName in UTF-8: the folder part of a path; for a bare name, the
+    // pinFileName in real UTF-8: the folder part of a path; for a bare name, the
     // folder of the path the host locates it under, empty when it locates none.
     std::string initialFolder(const std::string& path, Asked& asked);
 

@@ -1,3 +1,6 @@
+// velmo-host's command: the help text, and the Command that opens a library,
+// lists its modules or plays a script on one of them, with the warnings and
+// notes it prints along the way. No platform calls here (main.cpp has them).
 #include "velmo-host/command.h"
 
 #include "boundary/utf8.h"
@@ -16,6 +19,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 
@@ -29,7 +33,7 @@ const char* const helpText =
   velmo-host LIBRARY MODULE [SCRIPT]     create the module and play a script of host
                                          events from SCRIPT (standard input without
                                          it, or with -)
-  velmo-host --help (or -h, -?, /?, /h, /help) | --version
+  velmo-host --help (or -h, -?, /?, /h, /help, -help; any case) | --version
 
 LIBRARY is a module library (.sem); its description LIBRARY-without-.sem.json
 must lie beside it. MODULE is a module's id ("Velmo-Texts to List") or the
@@ -37,7 +41,8 @@ name its description gives it ("Texts to List").
 
 Script lines (UTF-8; blank lines are skipped; # outside quotes starts a comment):
   set PIN VALUE           set the pin to a value of its described type:
-                          text "a, b" (escapes \" \\ \n \r \t \uXXXX) or 'C:\a.txt'
+                          text "a, b" (escapes \" \\ \n \r \t, \uXXXX one UTF-16
+                          unit, \UXXXXXXXX any character: \U0001F600) or 'C:\a.txt'
                           (as it stands, no escapes), bool true|false,
                           int 42, float 0.5 (also -1e3, inf, nan); a pin the
                           description lacks has no type: use raw
@@ -77,7 +82,10 @@ Warnings and notes go to standard error and leave the exit code alone:
   - a module refusing a value on a described pin;
   - a double-quoted text like "C:\texts\notes.txt" whose escapes made control
     characters;
-  - a file chosen in a save dialog that the module did not confirm with Saved;
+  - a file chosen in a save dialog that the module did not confirm with Saved,
+    with what velmo-host sees of why (no such folder, a read-only file, a
+    folder that takes no new files, a device name, ...), else only that no
+    Saved came;
   - a file a load was to read (chosen in an open dialog, or on File Name when
     Reload changed) that is missing, a folder, a pipe or not to be opened,
     when the module sent no Text;
@@ -93,11 +101,14 @@ memory.
 namespace
 {
 // The ways to ask for the help: --help and -h, and as Windows programs do,
-// -?, /?, /h and /help.
+// -?, /?, /h, /help and -help; in any letter case, as Windows switches are.
 bool isHelpSwitch(std::string_view arg)
 {
-    constexpr std::string_view switches[] = {"--help", "-h", "-?", "/?", "/h", "/help"};
-    return std::find(std::begin(switches), std::end(switches), arg) != std::end(switches);
+    constexpr std::string_view switches[] = {"--help", "-h", "-?", "/?", "/h", "/help", "-help"};
+    std::string lower(arg);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return std::find(std::begin(switches), std::end(switches), lower) != std::end(switches);
 }
 
 // What a module's kind, as its description names it, means to a user.
@@ -143,8 +154,31 @@ private:
     int playScript(const std::string& path, const std::string& moduleId, const std::string& scriptPath);
     std::optional<std::string> scriptText(const std::string& scriptPath, const std::string& scriptName);
     bool readEvents(std::string_view script, bool playing);
-    void play(const ScriptEvent& event, int line);
     int interactive();
+    const ModuleDescription* findModule(const OpenedLibrary& opened, const std::string& path,
+                                        const std::string& moduleId);
+    int endSession(StreamingGuiHost& streaming, int code);
+
+    // What the host had seen before an event: for each dialog not yet
+    // settled, whether it had completed; the Saved pulses and the sends on
+    // Text so far.
+    struct BeforeEvent
+    {
+        std::vector<bool> completed;
+        int pulses = 0;
+        int textSends = 0;
+    };
+    void play(const ScriptEvent& event, int line);
+    BeforeEvent beforeEvent();
+    std::vector<size_t> dialogsChoosingDuring(const BeforeEvent& before) const;
+    void noteFiles(const ScriptEvent& event, int32_t answer, const BeforeEvent& before, int line);
+    void noteRefusedValue(const ScriptEvent& event, int32_t answer, const std::string& warning, int line);
+    void note(int line, const std::string& text) { error(concat(at(line), ": note: ", text)); }
+    void warn(int line, const std::string& text)
+    {
+        if (!text.empty())
+            error(concat(at(line), ": warning: ", text));
+    }
 
     Console& console;
     const size_t scriptLimit;
@@ -313,62 +347,105 @@ bool Command::readEvents(std::string_view script, bool playing)
     return true;
 }
 
-// Plays one event, with the warnings it earns.
+// Plays one event, with the warnings and notes it earns.
 void Command::play(const ScriptEvent& event, int line)
 {
     if (event.kind == ScriptEvent::Kind::Dialog)
         host->dialogAnswerGiven = true;
     const std::string warning = scriptEventWarning(event, *module);
-    if (!warning.empty())
-        error(concat(at(line), ": warning: ", warning));
-    if (!event.warning.empty())
-        error(concat(at(line), ": warning: ", event.warning));
-    // Which dialogs had completed before the event (those before settledDialogs
-    // all had), the Saved pulses and the sends on Text so far.
+    warn(line, warning);
+    warn(line, event.warning);
+    const BeforeEvent before = beforeEvent();
+    host->startEvent();
+    const int32_t answer = playEvent(ui, event, host->dialogs, host->locateAnswers);
+    noteFiles(event, answer, before, line);
+    noteRefusedValue(event, answer, warning, line);
+}
+
+Command::BeforeEvent Command::beforeEvent()
+{
+    // The dialogs before settledDialogs had all completed before the event.
     const auto& dialogs = host->dialogs.created;
     while (settledDialogs < dialogs.size() && dialogs[settledDialogs]->completed)
         ++settledDialogs;
-    std::vector<bool> completedBefore;
+    BeforeEvent before;
     for (size_t i = settledDialogs; i < dialogs.size(); ++i)
-        completedBefore.push_back(dialogs[i]->completed);
-    const int pulses = host->savedPulses;
-    const int textSends = host->textSends;
-    host->lastLocated = {};
-    const int32_t answer = playEvent(ui, event, host->dialogs, host->locateAnswers);
-    std::vector<std::string> loads;  // the files the module was to load during the event
-    if (host->follow(event, answer))
-        loads.push_back(host->fileToOpen(host->fileName));
-    // A dialog that chose a file during this event (at once, or as a later
-    // completion): a save is confirmed by a Saved pulse within the same event,
-    // a load is to be checked.
+        before.completed.push_back(dialogs[i]->completed);
+    before.pulses = host->savedPulses;
+    before.textSends = host->textSends;
+    return before;
+}
+
+// The dialogs (by index) that chose a file during the event: at once, or as a
+// later completion.
+std::vector<size_t> Command::dialogsChoosingDuring(const BeforeEvent& before) const
+{
+    std::vector<size_t> choosing;
+    const auto& dialogs = host->dialogs.created;
     for (size_t i = settledDialogs; i < dialogs.size(); ++i)
     {
         const ScriptedFileDialog& dialog = *dialogs[i];
         const size_t known = i - settledDialogs;
-        const bool completedNow = dialog.completed && (known >= completedBefore.size() || !completedBefore[known]);
-        if (!completedNow || dialog.result != gmpi::ResultOk || dialog.chosenPath.empty())
-            continue;
-        if (dialog.dialogType == 1 && host->savedPulses == pulses)
-            error(concat(at(line), ": note: ", quotedUtf8(dialog.chosenPath),
-                         " was not saved: the module reported no Saved"));
-        // The module takes no path that is not UTF-8.
-        if (dialog.dialogType != 1 && gmpi::tryUtf8ToUtf16(dialog.chosenPath))
-            loads.push_back(host->fileToOpen(dialog.chosenPath));
+        const bool completedNow = dialog.completed && (known >= before.completed.size() || !before.completed[known]);
+        if (completedNow && dialog.result == gmpi::ResultOk && !dialog.chosenPath.empty())
+            choosing.push_back(i);
     }
-    // A load that sent no Text either found the text it had, or failed: it
-    // failed for sure when the file cannot be opened.
-    if (host->textSends == textSends)
+    return choosing;
+}
+
+// A save is confirmed by a Saved pulse within the same event; a load that
+// sent no Text either found the text it had, or failed: it failed for sure
+// when the file cannot be opened.
+void Command::noteFiles(const ScriptEvent& event, int32_t answer, const BeforeEvent& before, int line)
+{
+    std::vector<std::string> loads;  // the files the module was to load during the event
+    if (host->follow(event, answer))
+        loads.push_back(host->fileToOpen(host->fileName, 0));
+    for (const size_t i : dialogsChoosingDuring(before))
+    {
+        const ScriptedFileDialog& dialog = *host->dialogs.created[i];
+        // The module takes no path that is not UTF-8.
+        const std::optional<std::u16string> chosen = gmpi::tryUtf8ToUtf16(dialog.chosenPath);
+        if (dialog.dialogType == 1 && host->savedPulses == before.pulses)
+        {
+            const std::string file = chosen ? host->fileToOpen(*chosen, i + 1) : dialog.chosenPath;
+            const std::string reason = chosen ? unsavableReason(file) : "the module takes only UTF-8 paths";
+            note(line, reason.empty() ? concat("no Saved came for ", quotedUtf8(file))
+                                      : concat(quotedUtf8(file), " was not saved: ", reason));
+        }
+        if (dialog.dialogType != 1 && chosen)
+            loads.push_back(host->fileToOpen(*chosen, i + 1));
+    }
+    if (host->textSends == before.textSends)
         for (const std::string& file : loads)
             if (const std::string reason = unloadableReason(file); !reason.empty())
-                error(concat(at(line), ": note: ", quotedUtf8(file), " was not loaded: ", reason));
-    // An item of a list module (a repeating pin) answers ResultFail although
-    // it took the value: its answer says nothing.
+                note(line, concat(quotedUtf8(file), " was not loaded: ", reason));
+}
+
+// An item of a list module (a repeating pin) answers ResultFail although it
+// took the value: its answer says nothing.
+void Command::noteRefusedValue(const ScriptEvent& event, int32_t answer, const std::string& warning, int line)
+{
     const PinDescription* pin = module->findPin(event.pinId);
     if (answer != gmpi::ResultOk && warning.empty() && pin != nullptr && !pin->repeats &&
         (event.kind == ScriptEvent::Kind::Set || event.kind == ScriptEvent::Kind::Notify))
-        error(concat(at(line), ": warning: ", module->id, " answered ", std::to_string(answer), " to ",
-                     event.kind == ScriptEvent::Kind::Set ? "set" : "notify", " on pin ", std::to_string(event.pinId),
-                     " ", module->pinName(event.pinId)));
+        warn(line, concat(module->id, " answered ", std::to_string(answer), " to ",
+                          event.kind == ScriptEvent::Kind::Set ? "set" : "notify", " on pin ",
+                          std::to_string(event.pinId), " ", module->pinName(event.pinId)));
+}
+
+const ModuleDescription* Command::findModule(const OpenedLibrary& opened, const std::string& path,
+                                             const std::string& moduleId)
+{
+    const ModuleDescription* found = opened.description.findModule(moduleId);
+    if (found == nullptr)
+    {
+        std::string known;
+        for (const ModuleDescription& m : opened.description.modules)
+            known += concat(known.empty() ? "\"" : ", \"", m.id, "\" (", m.name, ")");
+        error(concat("unknown module \"", moduleId, "\" in ", path, " (it offers ", known, ")"));
+    }
+    return found;
 }
 
 int Command::playScript(const std::string& path, const std::string& moduleId, const std::string& scriptPath)
@@ -376,15 +453,9 @@ int Command::playScript(const std::string& path, const std::string& moduleId, co
     std::optional<OpenedLibrary> opened = openLibrary(path);
     if (!opened)
         return exitLibrary;
-    module = opened->description.findModule(moduleId);
+    module = findModule(*opened, path, moduleId);
     if (module == nullptr)
-    {
-        std::string known;
-        for (const ModuleDescription& m : opened->description.modules)
-            known += concat(known.empty() ? "\"" : ", \"", m.id, "\" (", m.name, ")");
-        error(concat("unknown module \"", moduleId, "\" in ", path, " (it offers ", known, ")"));
         return exitUnknownModule;
-    }
     const bool fromInput = scriptPath.empty() || scriptPath == "-";
     scriptName = fromInput ? "<stdin>" : scriptPath;
     const bool typed = fromInput && console.inputIsTerminal();
@@ -411,24 +482,19 @@ int Command::playScript(const std::string& path, const std::string& moduleId, co
         error(failure);
         return exitModuleFailed;
     }
-    int code = exitOk;
-    if (typed)
-    {
-        code = interactive();
-    }
-    else
-    {
-        readEvents(script, true);
-    }
+    const int code = typed ? interactive() : (readEvents(script, true), exitOk);
+    return endSession(streaming, code);
+}
+
+// Lets the module go and says what the session left behind; code, or the
+// exit code of what went wrong.
+int Command::endSession(StreamingGuiHost& streaming, int code)
+{
     const int waiting = streaming.waitingDialogs();
     if (waiting > 0 && !streaming.outOfMemory)
         error(concat("warning: ", std::to_string(waiting),
                      " file dialog(s) still waiting to complete at the end of the script (a complete line answers them)"));
-    const int32_t count = ui->release();
-    ui = nullptr;
-    // A host closes the dialogs still open once the module has gone; the
-    // completion objects they hold stay valid until then.
-    streaming.dialogs.closeWaitingDialogs();
+    const int32_t count = releaseModule(std::exchange(ui, nullptr), streaming.dialogs);
     if (streaming.outOfMemory)
     {
         error("out of memory: a value the module sent could not be printed");

@@ -1,3 +1,5 @@
+// velmo-host's JSON reader (json-value.h): a recursive descent over UTF-8
+// text, with a depth limit, into JsonValue trees.
 #include "velmo-host/json-value.h"
 
 #include "boundary/utf8.h"
@@ -180,44 +182,49 @@ private:
                 return out;
             if (static_cast<unsigned char>(c) < 0x20)
                 fail("control character in string");
-            if (c != '\\')
-            {
+            if (c == '\\')
+                appendEscaped(out);
+            else
                 out.push_back(c);
-                continue;
-            }
-            if (pos >= text.size())
-                fail("unterminated string");
-            const char e = text[pos++];
-            switch (e)
-            {
-            case '"': out.push_back('"'); break;
-            case '\\': out.push_back('\\'); break;
-            case '/': out.push_back('/'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
-            case 'u':
-            {
-                uint32_t unit = parseHex4();
-                if (gmpi::isHighSurrogate(unit) && consumeWord("\\u"))
-                {
-                    const uint32_t low = parseHex4();
-                    if (!gmpi::isLowSurrogate(low))
-                        fail("unpaired surrogate");
-                    unit = gmpi::joinSurrogates(unit, low);
-                }
-                else if (gmpi::isSurrogate(unit))
-                {
-                    fail("unpaired surrogate");
-                }
-                gmpi::appendUtf8(out, unit);
-                break;
-            }
-            default: fail("bad escape");
-            }
         }
+    }
+
+    // The escape after a backslash, appended to out as UTF-8.
+    void appendEscaped(std::string& out)
+    {
+        if (pos >= text.size())
+            fail("unterminated string");
+        const char e = text[pos++];
+        switch (e)
+        {
+        case '"': out.push_back('"'); return;
+        case '\\': out.push_back('\\'); return;
+        case '/': out.push_back('/'); return;
+        case 'b': out.push_back('\b'); return;
+        case 'f': out.push_back('\f'); return;
+        case 'n': out.push_back('\n'); return;
+        case 'r': out.push_back('\r'); return;
+        case 't': out.push_back('\t'); return;
+        case 'u': gmpi::appendUtf8(out, parseUnicodeEscape()); return;
+        default: fail("bad escape");
+        }
+    }
+
+    // The character of a \uXXXX escape (its \u read), with the low half of a
+    // surrogate pair that follows as a second one.
+    uint32_t parseUnicodeEscape()
+    {
+        const uint32_t unit = parseHex4();
+        if (gmpi::isHighSurrogate(unit) && consumeWord("\\u"))
+        {
+            const uint32_t low = parseHex4();
+            if (!gmpi::isLowSurrogate(low))
+                fail("unpaired surrogate");
+            return gmpi::joinSurrogates(unit, low);
+        }
+        if (gmpi::isSurrogate(unit))
+            fail("unpaired surrogate");
+        return unit;
     }
 
     double parseNumber()

@@ -76,29 +76,7 @@ public:
         line.clear();
 #if defined(_WIN32)
         if (HANDLE input = consoleIn)
-        {
-            // A line typed on the console, up to its Enter; Ctrl-Z at the
-            // start of a line ends the input. So does Ctrl-D: a console that
-            // Wine makes of a Unix terminal hands it on as a character.
-            std::wstring typed;
-            wchar_t buffer[256];
-            for (;;)
-            {
-                DWORD count = 0;
-                if (!ReadConsoleW(input, buffer, 256, &count, nullptr) || count == 0)
-                    return !typed.empty() && (line = wideToUtf8(typed), true);
-                typed.append(buffer, count);
-                if (typed.front() == L'\x1A' || typed.front() == L'\x04')
-                    return false;
-                if (typed.back() == L'\n')
-                    break;
-            }
-            while (!typed.empty() && (typed.back() == L'\n' || typed.back() == L'\r'))
-                typed.pop_back();
-            line = wideToUtf8(typed);
-            line.resize(std::min(line.size(), maxBytes));
-            return true;
-        }
+            return readConsoleLine(input, line, maxBytes);
 #endif
         bool any = false;
         for (;;)
@@ -125,6 +103,33 @@ public:
     }
 
 private:
+#if defined(_WIN32)
+    // A line typed on the console, up to its Enter; Ctrl-Z at the start of a
+    // line ends the input. So does Ctrl-D: a console that Wine makes of a
+    // Unix terminal hands it on as a character.
+    static bool readConsoleLine(HANDLE input, std::string& line, size_t maxBytes)
+    {
+        std::wstring typed;
+        wchar_t buffer[256];
+        for (;;)
+        {
+            DWORD count = 0;
+            if (!ReadConsoleW(input, buffer, 256, &count, nullptr) || count == 0)
+                return !typed.empty() && (line = wideToUtf8(typed), true);
+            typed.append(buffer, count);
+            if (typed.front() == L'\x1A' || typed.front() == L'\x04')
+                return false;
+            if (typed.back() == L'\n')
+                break;
+        }
+        while (!typed.empty() && (typed.back() == L'\n' || typed.back() == L'\r'))
+            typed.pop_back();
+        line = wideToUtf8(typed);
+        line.resize(std::min(line.size(), maxBytes));
+        return true;
+    }
+#endif
+
     // Reads what standard input has (at most a block, at least a byte unless
     // it ended) into block, as bytes: a CR before a line feed stays, as in
     // a script file, and the script reader takes it for a blank. A whole

@@ -1,3 +1,6 @@
+// Module descriptions (<library>.json) read into LibraryDescription, checked
+// against their format; whole files read with the system's reason for a
+// failure.
 #include "velmo-host/module-description.h"
 
 #include "velmo-host/json-value.h"

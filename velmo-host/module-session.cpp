@@ -1,3 +1,7 @@
+// Sessions of a module: creating and binding it, playing events on it,
+// letting it go; what velmo-host can tell of a file a load or save failed on;
+// the lines it prints. The one system call of its own (Windows: how the
+// system reads a name) is wrapped once here.
 #include "velmo-host/module-session.h"
 
 #include "boundary/query-interface.h"
@@ -12,6 +16,12 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace velmo::host
 {
@@ -50,6 +60,13 @@ gmpi::IMpUserInterface2B* createBoundModule(gmpi::IMpFactory2& factory, const Mo
     }
     ui->initialize();
     return ui;
+}
+
+int32_t releaseModule(gmpi::IMpUserInterface2B* module, ScriptedFileDialogHost& dialogs)
+{
+    const int32_t count = module != nullptr ? module->release() : 0;
+    dialogs.closeWaitingDialogs();
+    return count;
 }
 
 int32_t playEvent(gmpi::IMpUserInterface2B* module, const ScriptEvent& event, ScriptedFileDialogHost& dialogs,
@@ -118,6 +135,80 @@ std::string unloadableReason(const std::string& path)
         return {};
     }
     default: return error ? error.message() : std::string();
+    }
+}
+
+namespace
+{
+// Whether the running system takes the name for a device (CON, COM1, ...):
+// Windows gives its full form in the device namespace (\\.\CON). Other
+// systems have no device names; their devices are files of a type of their own.
+bool isDeviceName(const std::filesystem::path& name)
+{
+#if defined(_WIN32)
+    const std::wstring given = name.wstring();
+    const DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return false;
+    std::wstring full(size, L'\0');
+    const DWORD written = GetFullPathNameW(given.c_str(), size, full.data(), nullptr);
+    return written > 0 && written < size && full.rfind(L"\\\\.\\", 0) == 0;
+#else
+    (void)name;
+    return false;
+#endif
+}
+
+// Whether the folder refuses new files to this process, as the system
+// answers without a file being made (POSIX access); Windows cannot answer so
+// without trying, and is not asked.
+bool refusesNewFiles(const std::filesystem::path& folder)
+{
+#if defined(_WIN32)
+    (void)folder;
+    return false;
+#else
+    return access(folder.c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+#endif
+}
+
+// Why no new file can be made at name, which does not exist: its folder.
+std::string folderReason(const std::filesystem::path& name)
+{
+    const std::filesystem::path folder = name.has_parent_path() ? name.parent_path() : std::filesystem::path(".");
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return "no such folder";
+    if (status.type() != std::filesystem::file_type::directory)
+        return "its folder is a file";
+    return refusesNewFiles(folder) ? "the folder takes no new files" : std::string();
+}
+
+bool isReadOnly(const std::filesystem::file_status& status)
+{
+    using std::filesystem::perms;
+    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
+}
+}  // namespace
+
+std::string unsavableReason(const std::string& path)
+{
+    const std::filesystem::path name(std::u8string(path.begin(), path.end()));
+    if (isDeviceName(name))
+        return "it is a device name";
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(name, error);
+    switch (status.type())
+    {
+    case std::filesystem::file_type::not_found: return folderReason(name);
+    case std::filesystem::file_type::directory: return "it is a folder";
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block: return "it is a device";
+    case std::filesystem::file_type::fifo:
+    case std::filesystem::file_type::socket: return "it is a named pipe or a socket";
+    case std::filesystem::file_type::regular: return isReadOnly(status) ? "the file is read-only" : std::string();
+    default: return {};
     }
 }
 

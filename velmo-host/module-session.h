@@ -26,6 +26,12 @@ gmpi::IMpFactory2* factoryInterface(gmpi::IMpUnknown* factory);
 gmpi::IMpUserInterface2B* createBoundModule(gmpi::IMpFactory2& factory, const ModuleDescription& description,
                                             gmpi::IMpGuiHost& host, std::string& error);
 
+// Releases the module's creation reference, then closes the dialogs still
+// waiting to complete, as a host does once their module has gone (the
+// completion objects they hold stay valid until then). Returns what the
+// release answered.
+int32_t releaseModule(gmpi::IMpUserInterface2B* module, ScriptedFileDialogHost& dialogs);
+
 // Plays one event on a bound module (null: only the host's side is played):
 // set and notify reach the module, run turns the message loop, dialog,
 // complete and locate set the host's answers. Returns what the module
@@ -42,6 +48,13 @@ std::string quotedUtf8(const std::string& utf8);
 // the file module refuses), or not to be opened for reading. Empty when it
 // can be opened, or is a device.
 std::string unloadableReason(const std::string& path);
+
+// Why a save into a file (a UTF-8 path) fails, as far as velmo-host can tell
+// without writing: no such folder, its folder a file, a folder, a device (or
+// a name Windows takes for one), a named pipe or a socket, a read-only file,
+// a folder that takes no new files (seen on POSIX systems only). Empty when
+// none of these holds.
+std::string unsavableReason(const std::string& path);
 
 // The lines velmo-host prints: a dialog the module showed (number from 1),
 // with the file name, folder and file types it set, a file it asked the host

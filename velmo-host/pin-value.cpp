@@ -1,3 +1,6 @@
+// Pin values in velmo-host's text form and in the boundary encoding: reading
+// typed values and quoted texts from script lines, and printing what modules
+// send so that it reads back.
 #include "velmo-host/pin-value.h"
 
 #include "boundary/utf8.h"
@@ -52,6 +55,19 @@ std::vector<uint8_t> bytesOf(const void* value, size_t size)
     return bytes;
 }
 
+// The value of exactly digits hexadecimal digits at text[at]; nullopt when
+// fewer follow.
+std::optional<uint32_t> hexValue(std::string_view text, size_t at, size_t digits)
+{
+    uint32_t value = 0;
+    const char* const begin = text.data() + at;
+    const char* const end = text.data() + std::min(text.size(), at + digits);
+    const auto [stop, ec] = std::from_chars(begin, end, value, 16);
+    if (ec != std::errc() || stop != text.data() + at + digits)
+        return std::nullopt;
+    return value;
+}
+
 std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -69,6 +85,67 @@ std::string formatFloat(float value)
 }
 }  // namespace
 
+namespace
+{
+// A text between single quotes, as it stands, from text[pos] (the quote).
+std::optional<std::u16string> parseLiteralText(std::string_view text, size_t& pos, std::string& error)
+{
+    const size_t close = text.find('\'', pos + 1);
+    if (close == std::string_view::npos)
+    {
+        error = "unterminated text (missing closing quote ')";
+        return std::nullopt;
+    }
+    std::optional<std::u16string> literal = gmpi::tryUtf8ToUtf16(text.substr(pos + 1, close - pos - 1));
+    if (!literal)
+        error = "text is not valid UTF-8";
+    else
+        pos = close + 1;
+    return literal;
+}
+
+// The escape that starts at text[i] (the backslash), appended to out; i moves
+// past it. False, with error set, for one that is unknown or cut off.
+bool appendEscaped(std::string_view text, size_t& i, std::u16string& out, std::string& error)
+{
+    if (i + 1 >= text.size())
+    {
+        error = "unterminated text (missing closing quote)";
+        return false;
+    }
+    const char e = text[i + 1];
+    i += 2;
+    switch (e)
+    {
+    case '"': out.push_back(u'"'); return true;
+    case '\\': out.push_back(u'\\'); return true;
+    case 'n': out.push_back(u'\n'); return true;
+    case 'r': out.push_back(u'\r'); return true;
+    case 't': out.push_back(u'\t'); return true;
+    case 'u':
+    case 'U':
+    {
+        // \uXXXX is one UTF-16 code unit (a lone surrogate too);
+        // \UXXXXXXXX any character up to U+10FFFF.
+        const size_t digits = e == 'u' ? 4 : 8;
+        const std::optional<uint32_t> value = hexValue(text, i, digits);
+        if (!value || *value > 0x10FFFF)
+        {
+            error = e == 'u' ? "\\u needs four hexadecimal digits" : "\\U needs eight hexadecimal digits, at most 0010FFFF";
+            return false;
+        }
+        gmpi::appendUtf16(out, *value);
+        i += digits;
+        return true;
+    }
+    default:
+        error = concat("unknown escape \\", printableText(std::string_view(&e, 1)),
+                       " (a text between single quotes has no escapes)");
+        return false;
+    }
+}
+}  // namespace
+
 std::optional<std::u16string> parseQuotedText(std::string_view text, size_t& pos, std::string& error)
 {
     if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
@@ -76,72 +153,20 @@ std::optional<std::u16string> parseQuotedText(std::string_view text, size_t& pos
         error = "expected a quoted text";
         return std::nullopt;
     }
-    std::u16string out;
-    size_t i = pos + 1;
     if (text[pos] == '\'')
+        return parseLiteralText(text, pos, error);
+    std::u16string out;
+    for (size_t i = pos + 1; i < text.size();)
     {
-        const size_t close = text.find('\'', i);
-        if (close == std::string_view::npos)
-        {
-            error = "unterminated text (missing closing quote ')";
-            return std::nullopt;
-        }
-        std::optional<std::u16string> literal = gmpi::tryUtf8ToUtf16(text.substr(i, close - i));
-        if (!literal)
-        {
-            error = "text is not valid UTF-8";
-            return std::nullopt;
-        }
-        pos = close + 1;
-        return literal;
-    }
-    while (true)
-    {
-        if (i >= text.size())
-        {
-            error = "unterminated text (missing closing quote)";
-            return std::nullopt;
-        }
-        const char c = text[i];
-        if (c == '"')
+        if (text[i] == '"')
         {
             pos = i + 1;
             return out;
         }
-        if (c == '\\')
+        if (text[i] == '\\')
         {
-            if (i + 1 >= text.size())
-            {
-                error = "unterminated text (missing closing quote)";
+            if (!appendEscaped(text, i, out, error))
                 return std::nullopt;
-            }
-            const char e = text[i + 1];
-            i += 2;
-            switch (e)
-            {
-            case '"': out.push_back(u'"'); break;
-            case '\\': out.push_back(u'\\'); break;
-            case 'n': out.push_back(u'\n'); break;
-            case 'r': out.push_back(u'\r'); break;
-            case 't': out.push_back(u'\t'); break;
-            case 'u':
-            {
-                unsigned unit = 0;
-                const auto [end, ec] = std::from_chars(text.data() + i, text.data() + std::min(text.size(), i + 4), unit, 16);
-                if (ec != std::errc() || end != text.data() + i + 4)
-                {
-                    error = "\\u needs four hexadecimal digits";
-                    return std::nullopt;
-                }
-                out.push_back(static_cast<char16_t>(unit));
-                i += 4;
-                break;
-            }
-            default:
-                error = concat("unknown escape \\", printableText(std::string_view(&e, 1)),
-                               " (a text between single quotes has no escapes)");
-                return std::nullopt;
-            }
             continue;
         }
         const std::optional<uint32_t> character = gmpi::readUtf8(text, i);
@@ -152,6 +177,8 @@ std::optional<std::u16string> parseQuotedText(std::string_view text, size_t& pos
         }
         gmpi::appendUtf16(out, *character);
     }
+    error = "unterminated text (missing closing quote)";
+    return std::nullopt;
 }
 
 namespace
@@ -285,60 +312,66 @@ std::string shownWord(std::string_view utf8)
     return concat("'", printableText(utf8.substr(0, cut)), "...' (", std::to_string(characters), " characters)");
 }
 
+namespace
+{
+std::optional<std::vector<uint8_t>> encodeText(std::string_view value, std::string& error)
+{
+    size_t pos = 0;
+    const std::optional<std::u16string> parsed = parseQuotedText(value, pos, error);
+    if (!parsed)
+        return std::nullopt;
+    if (pos != value.size())
+    {
+        error = "unexpected text after the closing quote";
+        return std::nullopt;
+    }
+    return bytesOf(parsed->data(), parsed->size() * 2);
+}
+
+std::optional<std::vector<uint8_t>> encodeInt(std::string_view value, std::string& error)
+{
+    int32_t number = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size())
+    {
+        error = ec == std::errc::result_out_of_range ? "int out of the 32-bit range" : "an int is a decimal integer";
+        return std::nullopt;
+    }
+    return bytesOf(&number, 4);
+}
+
+std::optional<std::vector<uint8_t>> encodeFloat(std::string_view value, std::string& error)
+{
+    float number = 0;
+    const std::string_view digits = !value.empty() && value.front() == '+' ? value.substr(1) : value;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || end != digits.data() + digits.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+    {
+        error = "a float is a decimal number such as 0.5, -2, 1e-3, inf or nan";
+        return std::nullopt;
+    }
+    if (ec == std::errc::result_out_of_range)
+    {
+        error = "float out of range";
+        return std::nullopt;
+    }
+    return bytesOf(&number, 4);
+}
+}  // namespace
+
 std::optional<std::vector<uint8_t>> encodePinValue(PinType type, std::string_view text, std::string& error)
 {
     const std::string_view value = trimmed(text);
     switch (type)
     {
-    case PinType::Text:
-    {
-        size_t pos = 0;
-        const std::optional<std::u16string> parsed = parseQuotedText(value, pos, error);
-        if (!parsed)
-            return std::nullopt;
-        if (pos != value.size())
-        {
-            error = "unexpected text after the closing quote";
-            return std::nullopt;
-        }
-        return bytesOf(parsed->data(), parsed->size() * 2);
-    }
+    case PinType::Text: return encodeText(value, error);
     case PinType::Bool:
         if (value == "true" || value == "false")
-        {
-            const uint8_t byte = value == "true" ? 1 : 0;
-            return std::vector<uint8_t>{byte};
-        }
+            return std::vector<uint8_t>{static_cast<uint8_t>(value == "true" ? 1 : 0)};
         error = "a bool is true or false";
         return std::nullopt;
-    case PinType::Int:
-    {
-        int32_t number = 0;
-        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (value.empty() || ec != std::errc() || end != value.data() + value.size())
-        {
-            error = ec == std::errc::result_out_of_range ? "int out of the 32-bit range" : "an int is a decimal integer";
-            return std::nullopt;
-        }
-        return bytesOf(&number, 4);
-    }
-    case PinType::Float:
-    {
-        float number = 0;
-        const std::string_view digits = !value.empty() && value.front() == '+' ? value.substr(1) : value;
-        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (digits.empty() || end != digits.data() + digits.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
-        {
-            error = "a float is a decimal number such as 0.5, -2, 1e-3, inf or nan";
-            return std::nullopt;
-        }
-        if (ec == std::errc::result_out_of_range)
-        {
-            error = "float out of range";
-            return std::nullopt;
-        }
-        return bytesOf(&number, 4);
-    }
+    case PinType::Int: return encodeInt(value, error);
+    case PinType::Float: return encodeFloat(value, error);
     }
     error = "unknown type";
     return std::nullopt;

@@ -1,3 +1,5 @@
+// Script lines read into host events (one parser per command), the warnings a
+// line earns, and events written back as lines.
 #include "velmo-host/script-event.h"
 
 #include "velmo-host/pin-value.h"

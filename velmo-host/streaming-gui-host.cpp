@@ -1,8 +1,12 @@
+// velmo-host's host (streaming-gui-host.h): pin values printed as they come,
+// dialogs and locateFile answered as the script set them, and what it follows
+// of a file module to name the files its loads and saves were for.
 #include "velmo-host/streaming-gui-host.h"
 
 #include "boundary/boundary-guard.h"
 #include "boundary/query-interface.h"
 #include "boundary/utf8.h"
+#include "text-file/file-paths.h"
 #include "velmo-host/module-session.h"
 #include "velmo-host/text-concat.h"
 
@@ -65,6 +69,7 @@ StreamingGuiHost::StreamingGuiHost(const ModuleDescription& description, LineSin
     dialogs.result = gmpi::ResultFail;  // cancelled until a dialog line says otherwise
     dialogs.onShown = [this](const ScriptedFileDialog& dialog, size_t number) {
         guardNotingMemory(outOfMemory, [&] {
+            locatedForDialog[number] = locatedInEvent;
             this->out(dialogLine(dialog, number));
             if (!dialogAnswerGiven)
                 this->note(
@@ -105,10 +110,9 @@ int32_t StreamingGuiHost::transmitPin(int32_t pinId, int32_t size, const void* d
         if (fileNamePin != nullptr && pinId == fileNamePin->id && size >= 0 && size % 2 == 0 &&
             (data != nullptr || size == 0))
         {
-            std::u16string units(static_cast<size_t>(size) / 2, u'\0');
+            fileName.assign(static_cast<size_t>(size) / 2, u'\0');
             if (size > 0)
-                std::memcpy(units.data(), data, static_cast<size_t>(size));
-            fileName = gmpi::utf16ToUtf8(units);
+                std::memcpy(fileName.data(), data, static_cast<size_t>(size));
         }
         out(sentLine(description, pinId, static_cast<const uint8_t*>(data), size, voice));
         return gmpi::ResultOk;
@@ -121,7 +125,7 @@ int32_t StreamingGuiHost::locateFile(const char* fileName, const char* fileType,
         std::pair<std::string, std::string> key{fileName != nullptr ? fileName : "", fileType != nullptr ? fileType : ""};
         out(locateLine(key.first, key.second));
         auto found = locateAnswers.find(key);
-        lastLocated = {key.first, found != locateAnswers.end() ? found->second : std::string()};
+        locatedInEvent[key.first] = found != locateAnswers.end() ? found->second : std::string();
         if (found != locateAnswers.end() && returnFullPath != nullptr)
             return returnFullPath->setData(found->second.data(), static_cast<int32_t>(found->second.size()));
         return gmpi::ResultOk;
@@ -135,10 +139,9 @@ bool StreamingGuiHost::follow(const ScriptEvent& event, int32_t answer)
         if (fileNamePin != nullptr && event.pinId == fileNamePin->id &&
             event.size == static_cast<int32_t>(event.bytes.size()) && event.size % 2 == 0)
         {
-            std::u16string units(event.bytes.size() / 2, u'\0');
-            if (!units.empty())
-                std::memcpy(units.data(), event.bytes.data(), event.bytes.size());
-            fileName = gmpi::utf16ToUtf8(units);
+            fileName.assign(event.bytes.size() / 2, u'\0');
+            if (!fileName.empty())
+                std::memcpy(fileName.data(), event.bytes.data(), event.bytes.size());
         }
         if (reloadPin != nullptr && event.pinId == reloadPin->id && event.size == 4 && event.bytes.size() == 4)
             std::memcpy(&reloadValue, event.bytes.data(), 4);
@@ -148,20 +151,30 @@ bool StreamingGuiHost::follow(const ScriptEvent& event, int32_t answer)
     return false;
 }
 
-std::string StreamingGuiHost::fileToOpen(const std::string& name) const
+void StreamingGuiHost::startEvent()
 {
-    const bool bare = !name.empty() && name.find_first_of("/\\") == std::string::npos;
-    // A located path that is not UTF-8 is no path: the module opens the name.
-    if (bare && lastLocated.first == name && !lastLocated.second.empty() && gmpi::tryUtf8ToUtf16(lastLocated.second))
-        return lastLocated.second;
-    return name;
+    locatedInEvent.clear();
+}
+
+std::string StreamingGuiHost::fileToOpen(std::u16string_view name, size_t dialog) const
+{
+    const auto dialogLocated = locatedForDialog.find(dialog);
+    const std::u16string file = text_file::fileToOpen(name, [&](const std::string& asked) -> std::string {
+        if (const auto found = locatedInEvent.find(asked); found != locatedInEvent.end())
+            return found->second;
+        if (dialogLocated != locatedForDialog.end())
+            if (const auto found = dialogLocated->second.find(asked); found != dialogLocated->second.end())
+                return found->second;
+        return {};
+    });
+    return gmpi::utf16ToUtf8JoiningPairs(file);
 }
 
 int StreamingGuiHost::waitingDialogs() const
 {
     int waiting = 0;
     for (const auto& dialog : dialogs.created)
-        waiting += dialog->showCount > 0 && !dialog->completeInsideShow && !dialog->completed ? 1 : 0;
+        waiting += dialog->waiting() ? 1 : 0;
     return waiting;
 }
 

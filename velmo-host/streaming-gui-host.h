@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace velmo::host
@@ -51,18 +52,23 @@ public:
     // writes nothing.
     int32_t locateFile(const char* fileName, const char* fileType, gmpi::IString* returnFullPath) noexcept override;
 
-    // Dialogs shown to complete later that have not completed.
+    // Dialogs shown that have neither completed nor been closed.
     int waitingDialogs() const;
 
+    // Before each event: what the host located for earlier events no longer
+    // names a file the module opens (but what it located while a dialog was
+    // opened, for that dialog's completion).
+    void startEvent();
     // Follows an event the module was given (answer: what it answered to a
     // set): File Name and Reload as set. True when the event is a notify of
     // Reload with a value other than at its last notify, which makes the
     // module load the file on File Name.
     bool follow(const ScriptEvent& event, int32_t answer);
-    // The file the module opens for a name on File Name or chosen in a
-    // dialog (UTF-8): a bare name (no / or \) as the host located it during
-    // the event, when it located one; the name as it is otherwise.
-    std::string fileToOpen(const std::string& name) const;
+    // The file (UTF-8) the module opens for a name (on File Name, or chosen in
+    // dialog number dialog, from 1; 0 for none), by the module's own rule
+    // (text-file/file-paths.h): a bare name where the host located it during
+    // this event, or else while that dialog was opened.
+    std::string fileToOpen(std::u16string_view name, size_t dialog) const;
 
     std::map<std::pair<std::string, std::string>, std::string> locateAnswers;
     // Each dialog is printed when it is shown; until a dialog line sets their
@@ -75,13 +81,10 @@ public:
     // What velmo-host follows of a file module, by its pins' names and
     // types: how often the module sent true on Saved (a bool), the pulse
     // that confirms a save, and sent anything on Text (a text); File Name (a
-    // text) as the module holds it, as last set or sent (UTF-8); the last
-    // file it asked the host to locate, with the answer (the caller clears
-    // it before an event).
+    // text) as the module holds it, as last set or sent.
     int savedPulses = 0;
     int textSends = 0;
-    std::string fileName;
-    std::pair<std::string, std::string> lastLocated;
+    std::u16string fileName;
 
 private:
     const PinDescription* pinNamed(const char* name, PinType type) const;
@@ -96,6 +99,12 @@ private:
     // Reload (an int) as last set and as it was at its last notify.
     int32_t reloadValue = 0;
     int32_t reloadNotified = 0;
+    // The host's answers to locateFile by name (the last for each): during
+    // the current event, and during the event that showed each dialog (by
+    // its number), which the module keeps for that dialog's completion.
+    using Located = std::map<std::string, std::string>;
+    Located locatedInEvent;
+    std::map<size_t, Located> locatedForDialog;
 };
 
 }  // namespace velmo::host

@@ -1,10 +1,13 @@
-// Taking paths apart: extension, file-name part and folder part.
+// Taking paths apart: extension, file-name part and folder part; the file a
+// name on the file-name pin opens.
 #include "boundary/utf8.h"
 #include "text-file/file-paths.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
+#include <vector>
 
 using namespace velmo::text_file;
 
@@ -55,5 +58,37 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"C:\\texts\\", "", "", "C:\\texts", false},
                       // Multi-byte characters are passed over.
                       PathCase{"d\xC3\xA9/\xC5\x81.\xC3\xA9", "\xC3\xA9", "\xC5\x81.\xC3\xA9", "d\xC3\xA9", false}));
+
+// A bare name opens where the host locates it, asked in real UTF-8; a path,
+// and a bare name the host gives no usable path for, open as they are.
+TEST(FileToOpen, BareNamesOpenWhereTheHostLocatesThem)
+{
+    const struct
+    {
+        std::u16string name;
+        std::optional<std::string> located;  // the host's answer; nullopt: it is not to be asked
+        std::u16string file;
+        std::string asked;
+    } cases[] = {
+        {u"a.txt", "/t/a.txt", u"/t/a.txt", "a.txt"},
+        {u"x\U0001F600.txt", "C:\\\xF0\x9F\x98\x80\\x\xF0\x9F\x98\x80.txt", u"C:\\\U0001F600\\x\U0001F600.txt",
+         "x\xF0\x9F\x98\x80.txt"},
+        {u"a.txt", "", u"a.txt", "a.txt"},
+        {u"a.txt", "/t/\xFF.txt", u"a.txt", "a.txt"},
+        {u"/t/a.txt", std::nullopt, u"/t/a.txt", ""},
+        {u"C:\\a.txt", std::nullopt, u"C:\\a.txt", ""},
+        {u"", std::nullopt, u"", ""},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> asked;
+        const std::u16string file = fileToOpen(c.name, [&](const std::string& name) {
+            asked.push_back(name);
+            return c.located.value_or("");
+        });
+        EXPECT_EQ(file, c.file) << gmpi::utf16ToUtf8JoiningPairs(c.name);
+        EXPECT_EQ(asked, c.located ? std::vector<std::string>{c.asked} : std::vector<std::string>{});
+    }
+}
 
 }  // namespace

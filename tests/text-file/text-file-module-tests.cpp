@@ -371,15 +371,20 @@ TEST_F(TextFileModule, DialogStartsAtTheFileNameAndItsFolder)
                           {u"notes.txt", nullptr, "notes.txt", ""},
                           {u"notes.txt", "", "notes.txt", ""},
                           {u"notes.txt", "notes.txt", "notes.txt", ""},
-                          {u"notes.txt", "D:\\bad\xFF\\notes.txt", "notes.txt", ""}};
+                          {u"notes.txt", "D:\\bad\xFF\\notes.txt", "notes.txt", ""},
+                          // Above U+FFFF: a path and a name as the dialog gives them back.
+                          {u"C:\\t\U0001F600\\n\U0001F600.txt", nullptr, "n\xF0\x9F\x98\x80.txt",
+                           "C:\\t\xF0\x9F\x98\x80"},
+                          {u"n\U0001F600.txt", "D:\\\xF0\x9F\x98\x80\\n\xF0\x9F\x98\x80.txt",
+                           "n\xF0\x9F\x98\x80.txt", "D:\\\xF0\x9F\x98\x80"}};
     setText(pinExtension, u"txt");
     choose("", 1);
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(gmpi::utf16ToUtf8(c.fileName) + " located as " + (c.located != nullptr ? c.located : "<nothing>"));
+        const std::string name = gmpi::utf16ToUtf8JoiningPairs(c.fileName);
+        SCOPED_TRACE(name + " located as " + (c.located != nullptr ? c.located : "<nothing>"));
         host.locateAnswers.clear();
         host.locateRequests.clear();
-        const std::string name = gmpi::utf16ToUtf8(c.fileName);
         if (c.located != nullptr)
             host.locateAnswers[{name, "txt"}] = c.located;
         module->setPin(pinFileName, 0, static_cast<int32_t>(c.fileName.size() * 2), c.fileName.data());
@@ -407,19 +412,25 @@ private:
 
 // The host finds the chosen file by its bare name: the name alone goes on the
 // file-name pin, and loading, reloading and saving still reach that file,
-// wherever the process's current folder is.
-TEST_F(TextFileModule, FileTheHostLocatesIsKeptAsBareNameAndStillOpened)
+// wherever the process's current folder is. The host is asked in real UTF-8,
+// a character above U+FFFF as one four-byte sequence, as the dialog gives it.
+class BareNames : public TextFileModule, public ::testing::WithParamInterface<const char*>
 {
+};
+
+TEST_P(BareNames, FileTheHostLocatesIsKeptAsBareNameAndStillOpened)
+{
+    const std::string name = GetParam();
     const TempFolder elsewhere;
     const CurrentFolder inElsewhere(elsewhere.path());
-    const auto file = folder / "a.txt";
+    const auto file = folder / name;
     writeBytes(file, "first");
-    host.locateAnswers[{"a.txt", "txt"}] = utf8Of(file);
+    host.locateAnswers[{name, "txt"}] = utf8Of(file);
     setText(pinExtension, u"txt");
     choose(utf8Of(file));
 
     pressAndRelease(pinLoad);
-    EXPECT_EQ(textsSentOn(pinFileName), Texts{u"a.txt"});
+    EXPECT_EQ(textsSentOn(pinFileName), Texts{gmpi::utf8ToUtf16(name)});
     EXPECT_EQ(textsSentOn(pinText), Texts{u"first"});
 
     writeBytes(file, "second");
@@ -431,9 +442,15 @@ TEST_F(TextFileModule, FileTheHostLocatesIsKeptAsBareNameAndStillOpened)
     EXPECT_EQ(readBytes(file), "third");
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
     EXPECT_EQ(boolsSentOn(pinSaved), (Bools{true, false}));
+
+    // The dialog opens at that name, in the folder the host finds it in.
+    EXPECT_EQ(lastDialog().initialFileName, name);
+    EXPECT_EQ(lastDialog().initialFolder, utf8Of(folder.path()));
     for (const auto& request : host.locateRequests)
-        EXPECT_EQ(request, (std::pair<std::string, std::string>{"a.txt", "txt"}));
+        EXPECT_EQ(request, (std::pair<std::string, std::string>{name, "txt"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, BareNames, ::testing::Values("a.txt", "x\xF0\x9F\x98\x80.txt" /* x😀.txt */));
 
 TEST_F(TextFileModule, FullPathIsKeptWhenTheHostLocatesTheNameElsewhere)
 {

@@ -2,8 +2,10 @@
 // created and every described pin driven with its type's encoding; what the
 // modules send must fit the description, and every pin described as sending
 // must send.
+#include "libraries/library-description.h"
 #include "tests/validation/recording-session.h"
 #include "tests/validation/validated-library.h"
+#include "velmo-host/module-description.h"
 #include "velmo-host/pin-value.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +183,53 @@ TEST_P(DescribedModules, EveryDescribedPinTakesItsTypeAndEverySendFitsTheDescrip
 INSTANTIATE_TEST_SUITE_P(BuiltLibraries, DescribedModules, ::testing::ValuesIn(builtLibraries()),
                          [](const auto& info) { return libraryTestName(info.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DescribedModules);
+
+// A table's texts as the build writes them into a description, read back by
+// velmo-host's reader: each comes back as it stands, whatever it holds that
+// JSON escapes (a backslash, a quote, control characters). No shipped table
+// holds one of these, so only such a table shows the writer and the reader
+// agree on them.
+constexpr gmpi::PinRow escapedPins[] = {
+    {0, "C:\\texts\\notes.txt", gmpi::PinType::Text, gmpi::PinDirection::In, false, "a \"quoted\" \\ word"},
+    {1, "Tab\tand\nline", gmpi::PinType::Bool, gmpi::PinDirection::Out, false, "\\\\server\\share\\"},
+};
+constexpr gmpi::ModuleTable escapedTable{
+    u"Velmo-Escapes", "Back\\slash \"name\"", "Ends in a backslash \\", gmpi::moduleKindGui, nullptr, escapedPins, 2};
+
+struct StringOut
+{
+    std::string text;
+    StringOut& operator<<(std::string_view more)
+    {
+        text += more;
+        return *this;
+    }
+    StringOut& operator<<(char c)
+    {
+        text += c;
+        return *this;
+    }
+};
+
+TEST(DescriptionTexts, ReadBackAsTheTableHoldsThem)
+{
+    const gmpi::ModuleTable* const modules[] = {&escapedTable};
+    StringOut json;
+    gmpi::description::libraryDescription(json, "Velmo-Escapes", "1.0.0", modules);
+    std::string error;
+    const std::optional<velmo::host::LibraryDescription> read = velmo::host::parseLibraryDescription(json.text, error);
+    ASSERT_TRUE(read) << error << "\n" << json.text;
+    ASSERT_EQ(read->modules.size(), 1u);
+    const velmo::host::ModuleDescription& module = read->modules.front();
+    EXPECT_EQ(module.name, escapedTable.name);
+    EXPECT_EQ(module.description, escapedTable.description);
+    ASSERT_EQ(module.pins.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(module.pins[i].name, escapedPins[i].name);
+        EXPECT_EQ(module.pins[i].description, escapedPins[i].description);
+    }
+}
 
 }  // namespace
 }  // namespace velmo::validation

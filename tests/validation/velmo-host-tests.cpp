@@ -6,13 +6,20 @@
 #include "velmo-host/module-session.h"
 #include "velmo-host/pin-value.h"
 #include "velmo-host/script-event.h"
+#include "velmo-host/streaming-gui-host.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <new>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
 
 namespace velmo::host
 {
@@ -46,6 +53,14 @@ TEST(ScriptLines, ReadEveryEventKind)
     const std::u16string expected = u"a, \"b\"\n\u00e9";
     ASSERT_EQ(event->bytes.size(), expected.size() * 2);
     EXPECT_EQ(std::memcmp(event->bytes.data(), expected.data(), event->bytes.size()), 0);
+
+    // \U takes eight digits: any character up to U+10FFFF, a surrogate pair
+    // above U+FFFF; \u one code unit.
+    event = parseScriptLine(R"(set 0 "\U0001F600\U000000e9\ud83d\ude00")", listModule(), error);
+    ASSERT_TRUE(event) << error;
+    const std::u16string characters = u"\U0001F600\u00E9\U0001F600";
+    ASSERT_EQ(event->bytes.size(), characters.size() * 2);
+    EXPECT_EQ(std::memcmp(event->bytes.data(), characters.data(), event->bytes.size()), 0);
 
     event = parseScriptLine("set 7 -0.25", listModule(), error);  // a repeating float pin
     ASSERT_TRUE(event) << error;
@@ -93,6 +108,9 @@ TEST(ScriptLines, RefuseBadLinesSayingWhy)
         {"set 0 abc", "expected a quoted text"},
         {"set 0 \"open", "unterminated text"},
         {"set 0 \"a\\q\"", "unknown escape"},
+        {"set 0 \"\\U1F600\"", "\\U needs eight hexadecimal digits"},
+        {"set 0 \"\\U00110000\"", "at most 0010FFFF"},
+        {"set 0 \"\\u12\"", "\\u needs four hexadecimal digits"},
         {"set 0 \"C:\\apps\"", "unknown escape \\a (a text between single quotes has no escapes)"},
         {"set 0 'C:\\open", "unterminated text"},
         {"set 0 'a' 'b'", "unexpected ''b''"},
@@ -352,6 +370,35 @@ std::string inBin(const char* name)
     return executableFolder() + name;
 }
 
+// A fresh folder under the system's temporary folder, made the working
+// folder for one test (the sessions' relative paths land in it) and removed
+// with what it holds afterwards.
+class InTempFolder
+{
+public:
+    explicit InTempFolder(const char* name)
+        : previous(std::filesystem::current_path()), folder(std::filesystem::temp_directory_path() / name)
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+    }
+    ~InTempFolder()
+    {
+        std::filesystem::current_path(previous);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    InTempFolder(const InTempFolder&) = delete;
+    InTempFolder& operator=(const InTempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return folder; }
+
+private:
+    std::filesystem::path previous;
+    std::filesystem::path folder;
+};
+
 struct Session
 {
     const char* library;  // in the build's bin folder
@@ -496,38 +543,97 @@ TEST(VelmoHostSessions, DialogsWithoutAnAnswerAreCancelledAndWaitingOnesNamed)
 }
 
 // A save dialog that chose a file and no Saved pulse after it: the file is
-// named on standard error, at once or on the complete line, and the exit code
-// stays 0. A save that worked says nothing.
+// named on standard error, at once or on the complete line, with what
+// velmo-host sees of why, and the exit code stays 0. A save that worked says
+// nothing.
 TEST(VelmoHostSessions, SavesTheModuleDidNotConfirmAreNamed)
 {
-    const std::filesystem::path folder = "velmo-host-saves";  // in the working folder
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const InTempFolder working("velmo-host-saves");
+    std::filesystem::create_directories("saves/folder.txt");
+    std::ofstream("saves/file.txt", std::ios::binary) << "f";
     const std::string save = "set 2 \"txt\"\nnotify 2\nset 4 true\nnotify 4\nset 4 false\nnotify 4\n";
     const Session sessions[] = {
         {file, textFile, "dialog 'no-such-folder/notes.txt'\n" + save, false, 0,
          "1> dialog 1 save: file \"\", folder \"\", types \"txt\"\n"
          "1> locate \"notes.txt\" \"txt\"\n"
          "1> pin 1 File Name: \"no-such-folder/notes.txt\"\n"
-         "2> velmo-host: <stdin>:7: note: \"no-such-folder/notes.txt\" was not saved: the module reported no Saved\n"},
+         "2> velmo-host: <stdin>:7: note: \"no-such-folder/notes.txt\" was not saved: no such folder\n"},
         {file, textFile, "dialog 'no-such-folder/notes.txt' later\n" + save + "complete\n", false, 0,
          "1> dialog 1 save: file \"\", folder \"\", types \"txt\" (completes later)\n"
          "1> locate \"notes.txt\" \"txt\"\n"
          "1> pin 1 File Name: \"no-such-folder/notes.txt\"\n"
-         "2> velmo-host: <stdin>:8: note: \"no-such-folder/notes.txt\" was not saved: the module reported no Saved\n"},
-        {file, textFile, "dialog 'velmo-host-saves/notes.txt' later\n" + save + "complete\n", false, 0,
+         "2> velmo-host: <stdin>:8: note: \"no-such-folder/notes.txt\" was not saved: no such folder\n"},
+        {file, textFile, "dialog 'saves/folder.txt'\n" + save, false, 0,
+         "1> dialog 1 save: file \"\", folder \"\", types \"txt\"\n"
+         "1> locate \"folder.txt\" \"txt\"\n"
+         "1> pin 1 File Name: \"saves/folder.txt\"\n"
+         "2> velmo-host: <stdin>:7: note: \"saves/folder.txt\" was not saved: it is a folder\n"},
+        {file, textFile, "dialog 'saves/file.txt/notes.txt'\n" + save, false, 0,
+         "1> dialog 1 save: file \"\", folder \"\", types \"txt\"\n"
+         "1> locate \"notes.txt\" \"txt\"\n"
+         "1> pin 1 File Name: \"saves/file.txt/notes.txt\"\n"
+         "2> velmo-host: <stdin>:7: note: \"saves/file.txt/notes.txt\" was not saved: its folder is a file\n"},
+        // A bare name is saved where the host locates it, and named so.
+        {file, textFile, "locate 'a.txt' 'txt' 'no-such-folder/a.txt'\ndialog 'a.txt'\n" + save, false, 0,
+         "1> dialog 1 save: file \"\", folder \"\", types \"txt\"\n"
+         "1> locate \"a.txt\" \"txt\"\n"
+         "1> pin 1 File Name: \"a.txt\"\n"
+         "2> velmo-host: <stdin>:8: note: \"no-such-folder/a.txt\" was not saved: no such folder\n"},
+        {file, textFile, "dialog 'saves/notes.txt' later\n" + save + "complete\n", false, 0,
          "1> dialog 1 save: file \"\", folder \"\", types \"txt\" (completes later)\n"
          "1> locate \"notes.txt\" \"txt\"\n"
-         "1> pin 1 File Name: \"velmo-host-saves/notes.txt\"\n"
+         "1> pin 1 File Name: \"saves/notes.txt\"\n"
          "1> pin 5 Saved: true\n"
          "1> pin 5 Saved: false\n"},
+        // A path that is not UTF-8 the module does not take.
+        {file, textFile, "dialog 'bad\xFF.txt'\n" + save, false, 0,
+         "1> dialog 1 save: file \"\", folder \"\", types \"txt\"\n"
+         "2> velmo-host: <stdin>:7: note: \"bad\xC3\xBF.txt\" (not UTF-8) was not saved: the module takes only UTF-8 "
+         "paths\n"},
         // A cancelled save dialog saves nothing and owes no pulse.
         {file, textFile, "dialog cancel\n" + save, false, 0,
          "1> dialog 1 save: file \"\", folder \"\", types \"txt\"\n"},
     };
     playSessions(std::begin(sessions), std::end(sessions));
-    EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
-    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(std::filesystem::exists("saves/notes.txt"));
+}
+
+// What velmo-host sees of a file a save could not write, without writing:
+// the table the notes above come from.
+TEST(VelmoHostSessions, SaveFailuresNameWhatCanBeSeen)
+{
+    const InTempFolder working("velmo-host-unsavable");
+    std::filesystem::create_directories("folder");
+    std::ofstream("file.txt", std::ios::binary) << "f";
+    std::ofstream("read-only.txt", std::ios::binary) << "r";
+    std::filesystem::permissions("read-only.txt", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"missing/notes.txt", "no such folder"},
+        {"folder", "it is a folder"},
+        {"file.txt/notes.txt", "its folder is a file"},
+        {"read-only.txt", "the file is read-only"},
+        {"file.txt", ""},
+        {"folder/new.txt", ""},
+        {"new.txt", ""},
+    };
+#if defined(_WIN32)
+    // As the running system reads the name (Wine: as Wine reads it).
+    cases.push_back({"NUL", "it is a device name"});
+    cases.push_back({"folder\\COM1", "it is a device name"});
+#else
+    if (mkfifo("pipe", 0600) == 0)
+        cases.push_back({"pipe", "it is a named pipe or a socket"});
+    // A device node of the test's own (the null device's numbers); only root
+    // may make one, so other runs go without this row.
+    if (mknod("device", S_IFCHR | 0600, makedev(1, 3)) == 0)
+        cases.push_back({"device", "it is a device"});
+    else
+        std::cout << "No device row: making a device node takes root.\n";
+#endif
+    for (const auto& [path, reason] : cases)
+        EXPECT_EQ(unsavableReason(path), reason) << path;
+    std::filesystem::permissions("read-only.txt", std::filesystem::perms::owner_all);
 }
 
 // A dialog is printed as it is shown, with the file name and folder the
@@ -537,8 +643,8 @@ TEST(VelmoHostSessions, SavesTheModuleDidNotConfirmAreNamed)
 // the chosen path or to open the file.
 TEST(VelmoHostSessions, DialogsPrintWhatTheModuleGaveThemWhenShown)
 {
+    const InTempFolder working("velmo-host-dialogs-test");
     const std::filesystem::path folder = "velmo-host-dialogs";  // in the working folder
-    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "notes.txt", std::ios::binary) << "n";
     const std::string load = "set 3 true\nnotify 3\nset 3 false\nnotify 3\n";
@@ -558,7 +664,6 @@ TEST(VelmoHostSessions, DialogsPrintWhatTheModuleGaveThemWhenShown)
          "1> dialog 1 open: file \"\", folder \"\", types \"txt\", \"csv\"\n"},
     };
     playSessions(std::begin(sessions), std::end(sessions));
-    std::filesystem::remove_all(folder);
 }
 
 // A load (an open dialog's file, or File Name's when Reload changes) that
@@ -567,8 +672,8 @@ TEST(VelmoHostSessions, DialogsPrintWhatTheModuleGaveThemWhenShown)
 // text was the same and nothing was sent.
 TEST(VelmoHostSessions, LoadsOfFilesThatCannotBeOpenedAreNamed)
 {
+    const InTempFolder working("velmo-host-loads-test");
     const std::filesystem::path folder = "velmo-host-loads";  // in the working folder
-    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "there.txt", std::ios::binary) << "x";
     const std::string missing = std::make_error_code(std::errc::no_such_file_or_directory).message();
@@ -598,7 +703,64 @@ TEST(VelmoHostSessions, LoadsOfFilesThatCannotBeOpenedAreNamed)
          "1> pin 0 Text: \"x\"\n"},
     };
     playSessions(std::begin(sessions), std::end(sessions));
-    std::filesystem::remove_all(folder);
+}
+
+// The file a load's note names is the one the module opened: for a dialog
+// that completes in a later event, where the host located the name while the
+// dialog was opened (which the module keeps for the dialog), not where it
+// located it since, for another load, or not at all.
+TEST(VelmoHostSessions, LoadsAreNamedByWhatTheHostLocatedForThem)
+{
+    const InTempFolder working("velmo-host-located");
+    const std::string missing = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    const std::string load = "set 3 true\nnotify 3\nset 3 false\nnotify 3\n";
+    const Session sessions[] = {
+        {file, textFile,
+         "set 2 \"txt\"\nnotify 2\nset 1 'a.txt'\nlocate 'a.txt' 'txt' 'first/a.txt'\ndialog 'a.txt' later\n" + load +
+             "locate 'a.txt' 'txt' 'second/a.txt'\nset 6 1\nnotify 6\ncomplete\n",
+         false, 0,
+         "1> locate \"a.txt\" \"txt\"\n"
+         "1> dialog 1 open: file \"a.txt\", folder \"first\", types \"txt\" (completes later)\n"
+         "1> locate \"a.txt\" \"txt\"\n"
+         "2> velmo-host: <stdin>:12: note: \"second/a.txt\" was not loaded: " + missing + "\n"
+         "2> velmo-host: <stdin>:13: note: \"first/a.txt\" was not loaded: " + missing + "\n"},
+        // Above U+FFFF: the name the host is asked is the name on File Name.
+        {file, textFile,
+         "set 1 'x\xF0\x9F\x98\x80.txt'\nlocate 'x\xF0\x9F\x98\x80.txt' '' 'gone/x\xF0\x9F\x98\x80.txt'\nset 6 1\nnotify 6\n",
+         false, 0,
+         "1> locate \"x\xF0\x9F\x98\x80.txt\" \"\"\n"
+         "2> velmo-host: <stdin>:4: note: \"gone/x\xF0\x9F\x98\x80.txt\" was not loaded: " + missing + "\n"},
+    };
+    playSessions(std::begin(sessions), std::end(sessions));
+}
+
+// A dialog still waiting when its module goes is closed once the module has
+// gone: the host lets go of the module's completion, and never completes it.
+TEST(VelmoHostSessions, DialogsStillWaitingAreClosedWhenTheirModuleGoes)
+{
+    LoadedLibrary library(inBin(file));
+    ASSERT_TRUE(library.isLoaded()) << library.error();
+    gmpi::IMpFactory2* factory = factoryInterface(library.getFactory());
+    ASSERT_NE(factory, nullptr);
+    std::string error;
+    const std::optional<LibraryDescription> description = loadLibraryDescription(inBin("Velmo-File.json"), error);
+    ASSERT_TRUE(description) << error;
+    const ModuleDescription& module = description->modules.front();
+    StreamingGuiHost host(module, [](const std::string&) {}, [](const std::string&) {});
+    gmpi::IMpUserInterface2B* ui = createBoundModule(*factory, module, host, error);
+    ASSERT_NE(ui, nullptr) << error;
+    for (const char* line : {"dialog cancel later", "set 3 true", "notify 3", "set 3 false", "notify 3"})
+    {
+        const std::optional<ScriptEvent> event = parseScriptLine(line, module, error);
+        ASSERT_TRUE(event) << error;
+        playEvent(ui, *event, host.dialogs, host.locateAnswers);
+    }
+    ASSERT_EQ(host.dialogs.created.size(), 1u);
+    EXPECT_EQ(host.waitingDialogs(), 1);
+    EXPECT_EQ(releaseModule(ui, host.dialogs), 0);
+    EXPECT_FALSE(host.dialogs.created[0]->waiting());
+    EXPECT_FALSE(host.dialogs.created[0]->completed);
+    EXPECT_EQ(host.waitingDialogs(), 0);
 }
 
 // A script past the limit, from a pipe, a file or a terminal (a line), plays
@@ -649,7 +811,8 @@ TEST(VelmoHostSessions, HelpSwitchesPrintTheHelp)
     TranscriptConsole help("", false);
     EXPECT_EQ(runCommand({"--help"}, help), exitOk);
     EXPECT_NE(help.transcript.find("1> Usage:"), std::string::npos);
-    for (const char* option : {"-h", "-?", "/?", "/h", "/help"})
+    // Windows switches are case-blind.
+    for (const char* option : {"-h", "-?", "/?", "/h", "/help", "-help", "/H", "/HELP", "-HELP", "--Help", "-H"})
     {
         TranscriptConsole console("", false);
         EXPECT_EQ(runCommand({option}, console), exitOk) << option;
