@@ -32,11 +32,13 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -908,10 +910,59 @@ TEST_F(SaveAndLoadFailures, LockedFolderIsWrittenInPlaceAndAFailureKeepsTheOldTe
     EXPECT_EQ(namesIn(folder / "locked"), std::vector<std::string>{"notes.txt"});
 }
 
+// Character devices of the system's own kinds (major and minor numbers), made
+// in the test's folder: a save that a broken rule lets through replaces such a
+// node, never the machine's /dev/zero or /dev/null. Made only as root, and
+// only where the folder's file system opens devices (not mounted nodev); why
+// tells what kept them from being made.
+class OwnDevices
+{
+public:
+    explicit OwnDevices(const TempFolder& temp) : folder(temp.path())
+    {
+        if (::geteuid() != 0)
+        {
+            why = "making device nodes needs root";
+            return;
+        }
+        if (::mknod(node("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        {
+            why = std::string("mknod failed: ") + std::strerror(errno);
+            return;
+        }
+        const int fd = ::open(node("null").c_str(), O_RDWR);
+        if (fd < 0)
+        {
+            why = "the temporary folder's file system opens no devices";
+            return;
+        }
+        ::close(fd);
+        made = true;
+    }
+    // The node name of the given kind, made now; empty when none can be.
+    std::filesystem::path make(const char* name, unsigned major, unsigned minor) const
+    {
+        if (!made || ::mknod(node(name).c_str(), S_IFCHR | 0666, ::makedev(major, minor)) != 0)
+            return {};
+        return node(name);
+    }
+    // The null device of the folder; empty when devices cannot be made.
+    std::filesystem::path null() const { return made ? node("null") : std::filesystem::path(); }
+    const std::string& reason() const { return why; }
+
+private:
+    std::filesystem::path node(const char* name) const { return folder / name; }
+    std::filesystem::path folder;
+    bool made = false;
+    std::string why;
+};
+
 // Only regular files and the null device: a pipe (read or not), a socket and
-// any other device are refused at once for saving and loading, and nothing
-// is created beside them; /dev/null still saves and loads the empty text. A
-// child with alarm(20): a wait for a pipe ends it, as a failure.
+// any other device (nodes of the kinds of /dev/zero, /dev/full, /dev/urandom
+// and /dev/tty, made in the test's folder) are refused at once for saving and
+// loading, and nothing is created beside them; the null device still saves and
+// loads the empty text. A child with alarm(20): a wait for a pipe ends it, as
+// a failure. Without root the device rows are skipped, and said so.
 TEST_F(SaveAndLoadFailures, OnlyRegularFilesAndTheNullDeviceAreUsed)
 {
     const auto pipe = folder / "pipe";
@@ -925,28 +976,52 @@ TEST_F(SaveAndLoadFailures, OnlyRegularFilesAndTheNullDeviceAreUsed)
     ASSERT_LT(socket.string().size(), sizeof(address.sun_path));
     std::strcpy(address.sun_path, socket.c_str());
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    std::vector<std::filesystem::path> specials{pipe, readPipe, socket};
+    std::vector<std::string> expected{"pipe", "read pipe", "socket"};
+    const OwnDevices devices(folder);
+    struct Kind
+    {
+        const char* name;
+        unsigned major;
+        unsigned minor;
+    };
+    for (const Kind kind : {Kind{"zero", 1, 5}, Kind{"full", 1, 7}, Kind{"urandom", 1, 9}, Kind{"tty", 5, 0}})
+    {
+        const std::filesystem::path node = devices.make(kind.name, kind.major, kind.minor);
+        if (node.empty())
+            continue;
+        specials.push_back(node);
+        expected.push_back(kind.name);
+    }
+    if (devices.null().empty())
+        std::cout << "devices not checked: " << devices.reason() << "\n";
+    else
+        expected.push_back("null");
+    std::sort(expected.begin(), expected.end());
     const int results = inChild([&] {
         ::alarm(20);
         // A reader that holds the pipe open and never reads.
         const int reader = ::open(readPipe.c_str(), O_RDONLY | O_NONBLOCK);
         int failures = 0;
         int bit = 1;
-        for (const char* special : {pipe.c_str(), readPipe.c_str(), socket.c_str(), "/dev/zero", "/dev/full",
-                                    "/dev/urandom", "/dev/tty"})
+        for (const std::filesystem::path& special : specials)
         {
             const std::u16string path = utf16Of(special);
             if (saveTextFile(path, u"text") || loadTextFile(path).has_value())
                 failures |= bit;
             bit <<= 1;
         }
-        if (!saveTextFile(u"/dev/null", u"into nothing") || loadTextFile(std::u16string_view(u"/dev/null")) != u"")
+        const std::u16string null = utf16Of(devices.null());
+        if (!null.empty() && (!saveTextFile(null, u"into nothing") || loadTextFile(null) != u""))
             failures |= bit;
         ::close(reader);
         return failures;
     });
     ::close(listener);
     EXPECT_EQ(results, 0);
-    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"pipe", "read pipe", "socket"}));
+    EXPECT_EQ(namesIn(folder.path()), expected);
+    for (const std::filesystem::path& special : specials)
+        EXPECT_FALSE(std::filesystem::is_regular_file(special)) << utf8Of(special) << " was replaced by a file";
 }
 
 // A file a new file could not take everything of is written in place, so it
@@ -1054,9 +1129,13 @@ TEST_F(SaveAndLoadFailures, FileThatOpensButCannotBeReadLoadsNothing)
     EXPECT_EQ(loadTextFile(std::u16string_view(u"/proc/self/mem")), std::nullopt);
 }
 
+// A zero device of the test's own where one can be made; the system's, only
+// read, otherwise.
 TEST_F(SaveAndLoadFailures, EndlessStreamIsRefusedPastTheLimit)
 {
-    EXPECT_EQ(loadTextFile(std::u16string_view(u"/dev/zero"), 1'000'000), std::nullopt);
+    const std::filesystem::path own = OwnDevices(folder).make("zero", 1, 5);
+    const std::u16string zero = own.empty() ? u"/dev/zero" : utf16Of(own);
+    EXPECT_EQ(loadTextFile(zero, 1'000'000), std::nullopt);
 }
 
 // The permission bits, the set-group-id bit among them, and (as root, who may
@@ -1134,12 +1213,17 @@ TEST_F(SaveAndLoadFailures, LinkStaysALinkAndItsFileTakesTheText)
     std::filesystem::create_symlink("loop.txt", folder / "loop.txt");
     EXPECT_FALSE(saveTextFile(utf16Of(folder / "loop.txt"), u"nowhere"));
 
-    // The null device is written as it is: a flush the system fails fails the
-    // save, the text not being known to be on the device.
+    // The null device (the test's own) is written as it is: a flush the
+    // system fails fails the save, the text not being known to be on the device.
+    const OwnDevices devices(folder);
+    if (devices.null().empty())
+        GTEST_SKIP() << "the null device not checked: " << devices.reason();
+    const std::u16string null = utf16Of(devices.null());
     velmo::text_file_tests::failFlushes(1);
-    EXPECT_FALSE(saveTextFile(u"/dev/null", u"lost"));
+    EXPECT_FALSE(saveTextFile(null, u"lost"));
     EXPECT_EQ(velmo::text_file_tests::failFlushes(0), 0);
-    EXPECT_TRUE(saveTextFile(u"/dev/null", u"into nothing"));
+    EXPECT_TRUE(saveTextFile(null, u"into nothing"));
+    EXPECT_FALSE(std::filesystem::is_regular_file(devices.null()));
 }
 
 // A file the user may not write is not replaced; a file the user may write in
