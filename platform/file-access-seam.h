@@ -34,7 +34,9 @@ namespace velmo::platform
 // "keep", "reserve", "truncate" and "restore" are the steps of writing in place
 // (reading the old content, reserving the new length, cutting to length,
 // putting the old bytes back); "read" is ReadableFile::read; "change" makes the
-// file look changed when its stamp is next taken.
+// file look changed when its stamp is next taken; "differ" is not a failure:
+// a read gives other bytes than the file holds (its first byte changed), as a
+// rewrite that keeps the size and the time's tick would.
 enum class FileStep
 {
     none,
@@ -56,6 +58,7 @@ enum class FileStep
     byHandle,
     explicitPermissions,
     copyPermissions,
+    differ,
 };
 void failNextFileStep(FileStep step) noexcept;
 void failFileStep(FileStep step, std::uint32_t operations) noexcept;

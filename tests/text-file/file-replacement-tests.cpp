@@ -6,6 +6,7 @@
 // flushes behind the steps (through the system call spy).
 #include "platform/file-access-seam.h"
 #include "platform/file-access.h"
+#include "platform/windows-answers.h"
 #include "tests/text-file/system-call-spy.h"
 #include "tests/text-file/temp-folder.h"
 #include "tests/text-file/whole-text.h"
@@ -258,7 +259,7 @@ bool permissionsCopied(const std::filesystem::path& file)
     std::vector<unsigned char> descriptor;
     PACL dacl = nullptr;
     bool isProtected = false;
-    return daclOf(file, descriptor, dacl, isProtected) && velmo::platform::windowsDaclNeedsCopying(dacl, isProtected);
+    return daclOf(file, descriptor, dacl, isProtected) && velmo::platform::daclNeedsCopying(dacl, isProtected);
 #else
     static_cast<void>(file);
     return false;
@@ -633,79 +634,6 @@ TEST_F(SaveAndLoadFailures, FileTooLargeForTheLimitIsRefusedUnread)
     EXPECT_EQ(loadTextFile(utf16Of(small)), u"x");
 }
 
-// The names Windows 10 takes for devices, whatever the platform the check runs
-// on: with an extension, trailing dots or spaces, a stream, in any case, the
-// superscript digits; the bare NUL alone is the null device.
-TEST(WindowsDeviceNames, AreToldFromOrdinaryNames)
-{
-    using velmo::platform::DeviceName;
-    using velmo::platform::windowsDeviceName;
-    struct Row
-    {
-        std::u16string_view path;
-        DeviceName expected;
-    };
-    const Row rows[] = {
-        {u"NUL", DeviceName::nullDevice},
-        {u"nul", DeviceName::nullDevice},
-        {u"C:\\texts\\NUL", DeviceName::nullDevice},
-        {u"\\\\.\\NUL", DeviceName::nullDevice},
-        {u"nul.txt", DeviceName::other},
-        {u"NUL.", DeviceName::other},
-        {u"Aux.txt", DeviceName::other},
-        {u"C:\\mix\\aux.tar.gz", DeviceName::other},
-        {u"C:\\mix/AUX", DeviceName::other},
-        {u"D:con", DeviceName::other},
-        {u"con .txt", DeviceName::other},
-        {u"CON... ", DeviceName::other},
-        {u"prn:stream", DeviceName::other},
-        {u"COM1.log", DeviceName::other},
-        {u"com0", DeviceName::other},
-        {u"lpt9.txt", DeviceName::other},
-        {u"LPT\u00B9.txt", DeviceName::other},
-        {u"com\u00B2", DeviceName::other},
-        {u"COM\u00B3.a", DeviceName::other},
-        {u"conin$", DeviceName::other},
-        {u"CONOUT$.txt", DeviceName::other},
-        {u"", DeviceName::none},
-        {u"auxiliary.txt", DeviceName::none},
-        {u"aux1.txt", DeviceName::none},
-        {u"COM10", DeviceName::none},
-        {u"COM\u00B4", DeviceName::none},
-        {u"LPT", DeviceName::none},
-        {u"my aux.txt", DeviceName::none},
-        {u"C:\\aux\\notes.txt", DeviceName::none},
-        {u".aux", DeviceName::none},
-        {u"\\\\?\\C:\\texts\\aux.txt", DeviceName::none},
-        {u"\\\\server\\share\\notes.txt", DeviceName::none},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(windowsDeviceName(row.path), row.expected) << utf8Of(row.path);
-}
-
-// The long name in place of an 8.3 alias, only in the last part; paths over
-// the system's limit in their \\?\ form, the new file's too.
-TEST(WindowsPathForms, LongNamesAndLongPaths)
-{
-    using velmo::platform::extendedLengthPath;
-    using velmo::platform::withLastPart;
-    EXPECT_EQ(withLastPart(u"C:\\Temp\\NOTESF~1.TXT", u"notes for mix.txt"), u"C:\\Temp\\notes for mix.txt");
-    EXPECT_EQ(withLastPart(u"C:\\PROGRA~1\\a/NOTESF~1.TXT", u"notes.txt"), u"C:\\PROGRA~1\\a/notes.txt");
-    EXPECT_EQ(withLastPart(u"D:NOTESF~1.TXT", u"notes.txt"), u"D:notes.txt");
-    EXPECT_EQ(withLastPart(u"NOTESF~1.TXT", u"notes.txt"), u"notes.txt");
-
-    const std::u16string folder = u"C:\\" + std::u16string(230, u'f') + u"\\";
-    const std::u16string atTheLimit = u"C:\\" + std::u16string(256, u'n');
-    EXPECT_EQ(extendedLengthPath(atTheLimit), atTheLimit);
-    EXPECT_EQ(extendedLengthPath(atTheLimit + u"x"), u"\\\\?\\" + atTheLimit + u"x");
-    EXPECT_EQ(extendedLengthPath(folder + u"a/b/" + std::u16string(40, u'c')),
-              u"\\\\?\\" + folder + u"a\\b\\" + std::u16string(40, u'c'));
-    const std::u16string share = u"\\\\server\\share\\" + std::u16string(250, u's');
-    EXPECT_EQ(extendedLengthPath(share), u"\\\\?\\UNC\\server\\share\\" + std::u16string(250, u's'));
-    const std::u16string already = u"\\\\?\\" + folder + std::u16string(40, u'c');
-    EXPECT_EQ(extendedLengthPath(already), already);
-}
-
 // A long path and a long name save and leave nothing beside: the new file's
 // path is longer still, and its name stays within 255 units.
 TEST_F(SaveAndLoadFailures, LongPathsAndNamesSave)
@@ -811,6 +739,50 @@ TEST_F(SaveAndLoadFailures, SameSizeRewriteWithinTheSecondChangesTheStamp)
     ASSERT_TRUE(reading.stamp(after));
     EXPECT_EQ(after.size, before.size);
     EXPECT_NE(after, before) << "a change within the second is not seen";
+#if defined(_WIN32)
+    CloseHandle(writer);
+#endif
+}
+
+// A file with two names (a hard link) is written in place: the other name
+// sees the new text, and the two stay one file.
+TEST_F(SaveAndLoadFailures, HardLinkedFileIsWrittenInPlaceForAllItsNames)
+{
+    const auto file = folder / "notes.txt";
+    const auto other = folder / "other name.txt";
+    writeBytes(file, "the old text");
+    std::error_code linked;
+    std::filesystem::create_hard_link(file, other, linked);
+    if (linked)
+        GTEST_SKIP() << "the file system takes no hard links: " << linked.message();
+    const std::uint64_t id = fileId(file);
+    EXPECT_TRUE(saveTextFile(utf16Of(file), u"the new text, saved through one name"));
+    EXPECT_EQ(readBytes(other), "the new text, saved through one name");
+    EXPECT_EQ(fileId(file), id);
+    EXPECT_EQ(fileId(other), id);
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"notes.txt", "other name.txt"}));
+}
+
+// A file others may be writing (Linux: one just written; Windows: one another
+// program holds for writing) is read twice, and the two readings compared: a
+// second reading with other bytes (a rewrite that kept the size and the
+// time's tick) is not taken; the file is read again. Readings that always
+// differ load nothing.
+TEST_F(SaveAndLoadFailures, TwoReadingsThatDifferAreNotTaken)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "some text");
+#if defined(_WIN32)
+    HANDLE writer = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+#endif
+    // One read with bytes per reading: the second reading differs.
+    failFileStep(FileStep::differ, 0b10);
+    EXPECT_EQ(loadTextFile(utf16Of(file)), u"some text");
+    failFileStep(FileStep::differ, 0b10'1010);
+    EXPECT_EQ(loadTextFile(utf16Of(file)), std::nullopt);
+    failNextFileStep(FileStep::none);
 #if defined(_WIN32)
     CloseHandle(writer);
 #endif
@@ -1107,17 +1079,24 @@ TEST_F(SaveAndLoadFailures, RefusingALargeFileHoldsLittleOfIt)
     EXPECT_EQ(results, 0);
 }
 
-// A file written within the last two seconds is read twice (a failing second
-// reading refuses it); one at rest is read once.
+// A file written within the last four seconds (two, and FAT's two-second
+// ticks: 3 s old is still recent) is read twice (a failing second reading
+// refuses it); one at rest is read once.
 TEST_F(SaveAndLoadFailures, OnlyAFileJustWrittenIsReadTwice)
 {
     const auto file = folder / "notes.txt";
     writeBytes(file, "some text");
-    // A reading takes two reads (the text, then its end): the third read is
-    // the second reading's.
-    failFileStep(FileStep::read, 0b100);
-    EXPECT_EQ(loadTextFile(utf16Of(file)), std::nullopt);
-    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(3));
+    for (const int age : {0, 3})
+    {
+        SCOPED_TRACE(age);
+        std::filesystem::last_write_time(file,
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::seconds(age));
+        // A reading takes two reads (the text, then its end): the third read
+        // is the second reading's.
+        failFileStep(FileStep::read, 0b100);
+        EXPECT_EQ(loadTextFile(utf16Of(file)), std::nullopt);
+    }
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(5));
     failFileStep(FileStep::read, 0b100);
     EXPECT_EQ(loadTextFile(utf16Of(file)), u"some text");
     failNextFileStep(FileStep::none);
@@ -1583,21 +1562,84 @@ TEST_F(SaveAndLoadFailures, MappedTargetIsSavedWholeOrNotAtAll)
     CloseHandle(viewer);
 }
 
-// Device names, with an extension or bare, are refused at once for saving and
-// loading, and nothing is made; the bare NUL still takes a save and loads as
-// the empty text.
-TEST_F(SaveAndLoadFailures, DeviceNamesAreRefusedAndNulStillSaves)
+// Whether the running system takes a name for a device (RtlIsDosDeviceName_U
+// from ntdll; Windows 11 no longer takes "aux.txt" for one, Windows 10 does).
+bool systemTakesForDevice(const std::filesystem::path& path)
 {
-    for (const char* name : {"Aux.txt", "COM1.log", "con.txt", "lpt1.txt", "nul.txt", "PRN", "CONOUT$", "aux. "})
+    using IsDevice = ULONG(WINAPI*)(PCWSTR);
+    static const auto isDevice =
+        reinterpret_cast<IsDevice>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlIsDosDeviceName_U")));
+    return isDevice != nullptr && isDevice(path.c_str()) != 0;
+}
+
+// Names agree with the running system: what it takes for a device (a bare
+// name or, on Windows 10, one with an extension or trailing dots or spaces)
+// is refused at once for saving and loading, and nothing is made; every
+// other name, COM0 and LPT0 among them, is a file that saves and loads. The
+// bare NUL is the null device. Wine answers as Windows 10 does, and keeps
+// COM0 and LPT0 files; what Windows 11 answers is not shown here.
+TEST_F(SaveAndLoadFailures, DeviceNamesAreAskedOfTheRunningSystem)
+{
+    std::vector<std::string> files;
+    for (const char* name : {"Aux.txt", "COM1.log", "con.txt", "lpt1.txt", "nul.txt", "PRN", "CONOUT$", "aux. ",
+                             "com0", "COM0.txt", "lpt0", "LPT0.log", "COM10", "auxiliary.txt", "com\u00B9.txt"})
     {
         SCOPED_TRACE(name);
         const auto path = folder / name;
-        EXPECT_FALSE(saveTextFile(utf16Of(path), u"text"));
-        EXPECT_EQ(loadTextFile(utf16Of(path)), std::nullopt);
+        const bool device = systemTakesForDevice(path);
+        EXPECT_EQ(saveTextFile(utf16Of(path), u"text"), !device);
+        EXPECT_EQ(loadTextFile(utf16Of(path)), device ? std::nullopt : std::optional<std::u16string>(u"text"));
+        if (!device)
+            files.push_back(utf8Of(path.filename()));
     }
-    EXPECT_TRUE(namesIn(folder.path()).empty());
+    for (const char* file : {"com0", "COM0.txt", "lpt0", "LPT0.log"})
+        EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file << " is taken for a device";
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(namesIn(folder.path()), files);
     EXPECT_TRUE(saveTextFile(u"NUL", u"into nothing"));
     EXPECT_EQ(loadTextFile(std::u16string_view(u"NUL")), u"");
+    EXPECT_TRUE(saveTextFile(u"\\\\.\\NUL", u"into nothing"));
+}
+
+// A load beside a program that holds the file with delete access (a sync
+// client, a file manager moving it), sharing everything: the load shares
+// deletion and reads it.
+TEST_F(SaveAndLoadFailures, LoadBesideAHolderWithDeleteAccess)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "synced text");
+    for (const DWORD access : {DWORD{DELETE}, DWORD{GENERIC_READ | DELETE}, DWORD{GENERIC_READ | GENERIC_WRITE | DELETE}})
+    {
+        SCOPED_TRACE(access);
+        HANDLE holder = CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(loadTextFile(utf16Of(file)), u"synced text");
+        CloseHandle(holder);
+    }
+}
+
+// A leftover of a killed save that another program holds for a moment
+// (without delete sharing) is removed once it is free: its removal is tried
+// again after the waits.
+TEST_F(SaveAndLoadFailures, HeldLeftoverIsRemovedOnceFree)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "the old text");
+    const auto leftover = folder / ".notes.txt.velmo-save-0123456789abcdef.tmp";
+    writeBytes(leftover, "killed");
+    makeOlder(leftover, std::chrono::minutes(120));
+    HANDLE holder = CreateFileW(leftover.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::thread release([holder] {
+        Sleep(100);
+        CloseHandle(holder);
+    });
+    EXPECT_TRUE(saveTextFile(utf16Of(file), u"saved"));
+    release.join();
+    EXPECT_EQ(readBytes(file), "saved");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
 }
 
 // The server's end of a named pipe, as another program offers one: listening
@@ -1638,6 +1680,8 @@ public:
             CloseHandle(server);
         server = INVALID_HANDLE_VALUE;
     }
+    // True when a client opened the pipe.
+    bool clientCame() const { return WaitForSingleObject(connected, 0) == WAIT_OBJECT_0; }
     // The bytes a client wrote into the pipe.
     DWORD bytesWritten() const
     {
@@ -1653,10 +1697,12 @@ private:
     bool listening = false;
 };
 
-// A named pipe with its server listening is refused at once for loading and
-// saving: the load waits for nothing from the server, the save writes nothing
-// into the pipe. A load or save still running after 10 seconds is a failure;
-// closing the server then ends it.
+// A named pipe with its server listening is refused by its name, before any
+// open, for loading and saving: no client comes to the server, the load waits
+// for nothing, the save writes nothing into the pipe. A load or save still
+// running after 10 seconds is a failure; closing the server then ends it.
+// Other names in the device namespace are refused alike (the rule's table is
+// WindowsPaths.WhatANameIsAndTheNameOpened).
 TEST_F(SaveAndLoadFailures, NamedPipesAreRefusedAtOnce)
 {
     const std::wstring name = L"\\\\.\\pipe\\velmo-test-" + std::to_wstring(GetCurrentProcessId()) + L"-";
@@ -1672,7 +1718,10 @@ TEST_F(SaveAndLoadFailures, NamedPipesAreRefusedAtOnce)
         const bool ended = used.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
         EXPECT_TRUE(ended) << "waited on the pipe";
         if (ended)
+        {
             EXPECT_EQ(pipe.bytesWritten(), 0u);
+            EXPECT_FALSE(pipe.clientCame()) << "the pipe was opened";
+        }
         else
             pipe.close();
         EXPECT_FALSE(used.get());
@@ -1786,10 +1835,10 @@ TEST(WindowsPermissions, OnlyADaclAllInheritedNeedsNoCopy)
         std::vector<unsigned char> acl = aclOf(row.entries);
         ASSERT_FALSE(acl.empty());
         reinterpret_cast<PACL>(acl.data())->AceCount += static_cast<WORD>(row.extraCount);
-        EXPECT_EQ(velmo::platform::windowsDaclNeedsCopying(acl.data(), row.isProtected), row.copied);
+        EXPECT_EQ(velmo::platform::daclNeedsCopying(acl.data(), row.isProtected), row.copied);
     }
     // A null DACL lets everyone do anything: the folder never gives that.
-    EXPECT_TRUE(velmo::platform::windowsDaclNeedsCopying(nullptr, false));
+    EXPECT_TRUE(velmo::platform::daclNeedsCopying(nullptr, false));
 }
 
 // Where the file system keeps the DACL it is given (Windows; Wine answers a
