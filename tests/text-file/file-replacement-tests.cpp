@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -1562,35 +1563,51 @@ TEST_F(SaveAndLoadFailures, MappedTargetIsSavedWholeOrNotAtAll)
     CloseHandle(viewer);
 }
 
-// Whether the running system takes a name for a device (RtlIsDosDeviceName_U
-// from ntdll; Windows 11 no longer takes "aux.txt" for one, Windows 10 does).
-bool systemTakesForDevice(const std::filesystem::path& path)
+// The device the running system takes a name for (RtlIsDosDeviceName_U from
+// ntdll: Windows 11 no longer takes "aux.txt" for one, Windows 10 does), in
+// capitals; empty for a file's name.
+std::wstring deviceOf(const std::filesystem::path& path)
 {
     using IsDevice = ULONG(WINAPI*)(PCWSTR);
-    static const auto isDevice =
-        reinterpret_cast<IsDevice>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlIsDosDeviceName_U")));
-    return isDevice != nullptr && isDevice(path.c_str()) != 0;
+    static const auto isDevice = reinterpret_cast<IsDevice>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlIsDosDeviceName_U")));
+    const std::wstring name = path.native();
+    const ULONG found = isDevice != nullptr ? isDevice(name.c_str()) : 0;
+    std::wstring device = name.substr((found >> 16) / sizeof(wchar_t), (found & 0xFFFF) / sizeof(wchar_t));
+    for (wchar_t& unit : device)
+        unit = static_cast<wchar_t>(std::towupper(unit));
+    return found != 0 ? device : std::wstring();
 }
 
 // Names agree with the running system: what it takes for a device (a bare
 // name or, on Windows 10, one with an extension or trailing dots or spaces)
-// is refused at once for saving and loading, and nothing is made; every
-// other name, COM0 and LPT0 among them, is a file that saves and loads. The
-// bare NUL is the null device. Wine answers as Windows 10 does, and keeps
-// COM0 and LPT0 files; what Windows 11 answers is not shown here.
+// is refused at once for saving and loading, and nothing is made, unless the
+// device is NUL, which takes a save and loads as the empty text; every other
+// name, COM0 and LPT0 among them, is a file that saves and loads. Wine
+// answers as Windows 10 does, and keeps COM0 and LPT0 files; what Windows 11
+// answers is not shown here.
 TEST_F(SaveAndLoadFailures, DeviceNamesAreAskedOfTheRunningSystem)
 {
     std::vector<std::string> files;
     for (const char* name : {"Aux.txt", "COM1.log", "con.txt", "lpt1.txt", "nul.txt", "PRN", "CONOUT$", "aux. ",
-                             "com0", "COM0.txt", "lpt0", "LPT0.log", "COM10", "auxiliary.txt", "com\u00B9.txt"})
+                             "com0", "COM0.txt", "lpt0", "LPT0.log", "COM10", "auxiliary.txt", "com\u00B9.txt", "nul"})
     {
         SCOPED_TRACE(name);
         const auto path = folder / name;
-        const bool device = systemTakesForDevice(path);
-        EXPECT_EQ(saveTextFile(utf16Of(path), u"text"), !device);
-        EXPECT_EQ(loadTextFile(utf16Of(path)), device ? std::nullopt : std::optional<std::u16string>(u"text"));
-        if (!device)
+        const std::wstring device = deviceOf(path);
+        const bool saved = saveTextFile(utf16Of(path), u"text");
+        const std::optional<std::u16string> loaded = loadTextFile(utf16Of(path));
+        if (device.empty())
+        {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(loaded, u"text");
             files.push_back(utf8Of(path.filename()));
+        }
+        else
+        {
+            EXPECT_EQ(saved, device == L"NUL");
+            EXPECT_EQ(loaded, device == L"NUL" ? std::optional<std::u16string>(u"") : std::nullopt);
+        }
     }
     for (const char* file : {"com0", "COM0.txt", "lpt0", "LPT0.log"})
         EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file << " is taken for a device";
@@ -1882,6 +1899,37 @@ TEST_F(SaveAndLoadFailures, ExplicitPermissionsAreCopiedToTheNewFile)
         EXPECT_EQ(std::memcmp(daclAfter, daclBefore, daclBefore->AclSize), 0);
         EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
     }
+}
+
+// What the calls for a save's new file ask, as the system call spy sees them:
+// the new file is shared with nobody (no scanner can hold it), takes the
+// target's creation time as the system reported it, gets the target's hidden
+// bit and the archive bit, and each rename through its handle gives its
+// name's length in bytes. Wine reads a rename's name to its NUL, keeps no
+// creation time that can be set and reports the archive bit on every file, so
+// that the saved file alone shows none of these.
+TEST_F(SaveAndLoadFailures, NewFileCallsAskWhatIsDocumented)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "the old text");
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    const std::uint64_t created = creationTimeOf(file);
+    ASSERT_NE(created, 0u);
+    velmo::text_file_tests::takeNewFileCalls();
+    EXPECT_TRUE(saveTextFile(utf16Of(file), u"the new text"));
+    const velmo::text_file_tests::NewFileCalls calls = velmo::text_file_tests::takeNewFileCalls();
+    EXPECT_EQ(calls.createdSharing, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(calls.creationTimes, std::vector<std::uint64_t>{created});
+    EXPECT_EQ(calls.attributes,
+              std::vector<std::uint32_t>{(attributes & FILE_ATTRIBUTE_HIDDEN) | FILE_ATTRIBUTE_ARCHIVE});
+    ASSERT_FALSE(calls.renameNameBytes.empty());
+    for (const auto& [given, named] : calls.renameNameBytes)
+    {
+        EXPECT_GT(named, 0u);
+        EXPECT_EQ(given, named) << "FileNameLength is not the name's size in bytes";
+    }
+    EXPECT_EQ(readBytes(file), "the new text");
 }
 
 #endif
