@@ -405,6 +405,28 @@ void useLongName(Name& target)
     FindClose(search);
     target = extendedLengthPath(withLastPart(target, reinterpret_cast<const char16_t*>(found.cFileName)));
 }
+// Opens an existing target once to be written and deleted, with all sharing,
+// as ReplaceFileW does: a file the user may not write is not replaced
+// (noHandle); one the user may write but not delete is written in place
+// (mayNotDelete); one another program holds without sharing is looked at
+// through a handle that reads its facts alone. The handle reads the facts.
+Handle openProbe(const Name& target, TargetReport& report) noexcept
+{
+    const Handle probe = openWide(target, GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, OPEN_EXISTING, 0, shareAll);
+    if (probe != noHandle)
+        return probe;
+    switch (probeError(GetLastError()))
+    {
+    case ProbeError::held:
+        return openWide(target, FILE_READ_ATTRIBUTES | READ_CONTROL, OPEN_EXISTING, 0, shareAll);
+    case ProbeError::denied:
+        report.mayNotDelete = true;
+        return openWide(target, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, 0, shareAll);
+    case ProbeError::failed:
+        break;
+    }
+    return noHandle;
+}
 }  // namespace
 
 TargetIs inspectTarget(Name& target, bool nullDevice, TargetFacts& facts, TargetReport& report)
@@ -424,28 +446,9 @@ TargetIs inspectTarget(Name& target, bool nullDevice, TargetFacts& facts, Target
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         return TargetIs::notReplaceable;
     useLongName(target);
-    // Opened once to be written and deleted, with all sharing, as ReplaceFileW
-    // does: a file the user may not write is not replaced; one the user may
-    // write but not delete is written in place; one another program holds
-    // without sharing is looked at through a handle that reads its facts alone.
-    Handle probe = openWide(target, GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, OPEN_EXISTING, 0, shareAll);
+    const Handle probe = openProbe(target, report);
     if (probe == noHandle)
-    {
-        switch (probeError(GetLastError()))
-        {
-        case ProbeError::held:
-            probe = openWide(target, FILE_READ_ATTRIBUTES | READ_CONTROL, OPEN_EXISTING, 0, shareAll);
-            break;
-        case ProbeError::denied:
-            probe = openWide(target, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, 0, shareAll);
-            report.mayNotDelete = true;
-            break;
-        case ProbeError::failed:
-            break;
-        }
-        if (probe == noHandle)
-            return TargetIs::notReplaceable;
-    }
+        return TargetIs::notReplaceable;
     const bool isFile = factsOf(toHandle(probe), facts, report);
     close(probe);
     if (!isFile)
