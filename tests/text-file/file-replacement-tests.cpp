@@ -1932,6 +1932,51 @@ TEST_F(SaveAndLoadFailures, NewFileCallsAskWhatIsDocumented)
     EXPECT_EQ(readBytes(file), "the new text");
 }
 
+// A symbolic link is followed: the file it leads to takes the text and the
+// link stays a link; a link to a missing file has that file made through it.
+// Skipped where the system makes no symbolic links (Wine 8 among them): the
+// rule on a link that cannot be followed is WindowsAnswers.ProbeRemovalLinkAndFlush;
+// what Windows does with such a link, no test here shows.
+TEST_F(SaveAndLoadFailures, WindowsLinkStaysALinkAndItsFileTakesTheText)
+{
+    const auto target = folder / "real.txt";
+    writeBytes(target, "old");
+    const auto link = folder / "link.txt";
+    const auto dangling = folder / "dangling.txt";
+    constexpr DWORD unprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    const auto isLink = [](const std::filesystem::path& path) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    };
+    // Wine 8 answers success and makes a link that it then reports as a
+    // plain file.
+    if (!CreateSymbolicLinkW(link.c_str(), L"real.txt", unprivileged)
+        || !CreateSymbolicLinkW(dangling.c_str(), L"later.txt", unprivileged) || !isLink(link) || !isLink(dangling))
+        GTEST_SKIP() << "the system makes no symbolic links it reports as such: not checked";
+    EXPECT_TRUE(saveTextFile(utf16Of(link), u"new"));
+    EXPECT_TRUE(isLink(link));
+    EXPECT_EQ(readBytes(target), "new");
+    EXPECT_TRUE(saveTextFile(utf16Of(dangling), u"later"));
+    EXPECT_TRUE(isLink(dangling));
+    EXPECT_EQ(readBytes(folder / "later.txt"), "later");
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"dangling.txt", "later.txt", "link.txt", "real.txt"}));
+}
+
+// A file saved by its 8.3 alias keeps its long name, and nothing is left
+// beside it. Skipped where the file system gives no alias.
+TEST_F(SaveAndLoadFailures, FileSavedByItsShortNameKeepsItsLongName)
+{
+    const auto file = folder / "notes for the mix.text";
+    writeBytes(file, "old");
+    wchar_t shortPath[MAX_PATH];
+    const DWORD length = GetShortPathNameW(file.c_str(), shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || std::filesystem::path(shortPath).filename() == file.filename())
+        GTEST_SKIP() << "the file system gives no 8.3 alias: not checked";
+    EXPECT_TRUE(saveTextFile(utf16Of(std::filesystem::path(shortPath)), u"new"));
+    EXPECT_EQ(readBytes(file), "new");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes for the mix.text"});
+}
+
 #endif
 
 }  // namespace
