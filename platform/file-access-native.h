@@ -144,7 +144,7 @@ Created createNew(const Name& name, const TargetFacts* kept, Handle& handle) noe
 // True when the target has permissions that a new file in its folder would not
 // get from the folder, so that they are to be copied to it: on Windows a DACL
 // protected from inheritance or with an entry of its own, as inspectTarget
-// found it (one it could not read counts as none). POSIX: never, createNew
+// found it (one it could not read writes the target in place). POSIX: never, createNew
 // gives the new file the target's permission bits and owner.
 bool hasPermissionsToCopy(const TargetFacts& facts) noexcept;
 

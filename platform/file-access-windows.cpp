@@ -135,9 +135,12 @@ const ProcessOwners& processOwners()
     return owners;
 }
 
-// True when sid is an owner this process gives its new files.
+// True when sid is an owner this process gives its new files, or Everyone,
+// the owner a file system without permissions (FAT, exFAT) reports for all.
 bool isOwnOwner(PSID sid)
 {
+    if (IsWellKnownSid(sid, WinWorldSid))
+        return true;
     const ProcessOwners& owners = processOwners();
     const auto matches = [sid](const std::vector<unsigned char>& held, bool isOwner) {
         if (held.empty())
