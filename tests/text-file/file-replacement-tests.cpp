@@ -1962,12 +1962,17 @@ TEST_F(SaveAndLoadFailures, WindowsLinkStaysALinkAndItsFileTakesTheText)
     EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"dangling.txt", "later.txt", "link.txt", "real.txt"}));
 }
 
-// A file saved by its 8.3 alias keeps its long name, and nothing is left
-// beside it. Skipped where the file system gives no alias.
+// A file saved by its 8.3 alias is saved by its long name: it keeps that
+// name, and the save clears the old leftovers named after it (Wine finds the
+// file by its alias itself; the leftovers show the name the save used).
+// Skipped where the file system gives no alias.
 TEST_F(SaveAndLoadFailures, FileSavedByItsShortNameKeepsItsLongName)
 {
     const auto file = folder / "notes for the mix.text";
     writeBytes(file, "old");
+    const auto leftover = folder / ".notes for the mix.text.velmo-save-0123456789abcdef.tmp";
+    writeBytes(leftover, "killed");
+    makeOlder(leftover, std::chrono::minutes(120));
     wchar_t shortPath[MAX_PATH];
     const DWORD length = GetShortPathNameW(file.c_str(), shortPath, MAX_PATH);
     if (length == 0 || length >= MAX_PATH || std::filesystem::path(shortPath).filename() == file.filename())
