@@ -7,7 +7,8 @@
 // then the way) over the pure rules (file-decisions.h; on Windows
 // windows-paths.h and windows-answers.h), the ways of saving (save-ways.h),
 // the new files' names (leftovers.h), the steps they share (file-steps.h) and
-// the system calls (file-access-native.h). The test-only build of this layer
+// the system calls (file-access-native.h; file-access-windows.cpp and its
+// -security.cpp, file-access-posix.cpp). The test-only build of this layer
 // adds a fault seam (platform/file-access-seam.h); the shipped one has none.
 // Nothing here throws.
 #pragma once
