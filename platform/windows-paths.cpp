@@ -73,10 +73,14 @@ WindowsPath windowsSystemPath(std::u16string_view given, std::u16string_view ful
         return {namespaceKind(given.substr(4), given[2] == u'.'), std::u16string(given)};
     if (full.empty())
         return {WindowsPathKind::device, {}};
+    // The null device by its bare name only: "nul.txt", which Windows 10
+    // takes for it too, is refused as a name meant for a file.
     if (hasNamespacePrefix(full))
-        return {full[2] == u'.' && sameLetters(full.substr(4), u"NUL") ? WindowsPathKind::nullDevice
-                                                                         : WindowsPathKind::device,
-                std::u16string(full)};
+    {
+        const bool bareNul = full[2] == u'.' && sameLetters(full.substr(4), u"NUL")
+                             && sameLetters(given.substr(lastPartStart(given)), u"NUL");
+        return {bareNul ? WindowsPathKind::nullDevice : WindowsPathKind::device, std::u16string(full)};
+    }
     return {WindowsPathKind::file, extendedLengthPath(full)};
 }
 

@@ -41,10 +41,11 @@ bool hasNamespacePrefix(std::u16string_view path) noexcept;
 // - \\?\ or \\.\ followed by a drive ("C:"), "UNC\" or "Volume{": a file,
 //   kept as given. \\.\NUL: the null device. Anything else in that namespace
 //   (\\.\COM1, \\.\pipe\x, \\.\PhysicalDrive0, \\?\GLOBALROOT\...): a device.
-// - Otherwise the system's full form decides: \\.\NUL is the null device, any
-//   other \\.\ name a device the system took the last part for (the names it
-//   reserves differ between Windows 10 and 11), anything else a file. No full
-//   form at all: a device, refused as well.
+// - Otherwise the system's full form decides: \\.\NUL is the null device when
+//   the last part is NUL itself (nul.txt, which Windows 10 also takes for it,
+//   is refused), any other \\.\ name a device the system took the last part
+//   for (the names it reserves differ between Windows 10 and 11), anything
+//   else a file. No full form at all: a device, refused as well.
 WindowsPath windowsSystemPath(std::u16string_view given, std::u16string_view full);
 
 // The new file of a save is named after its target and is at most this many

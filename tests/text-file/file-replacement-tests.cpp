@@ -1581,8 +1581,9 @@ std::wstring deviceOf(const std::filesystem::path& path)
 
 // Names agree with the running system: what it takes for a device (a bare
 // name or, on Windows 10, one with an extension or trailing dots or spaces)
-// is refused at once for saving and loading, and nothing is made, unless the
-// device is NUL, which takes a save and loads as the empty text; every other
+// is refused at once for saving and loading, and nothing is made; the bare
+// NUL is the null device, which takes a save and loads as the empty text
+// (nul.txt, which Windows 10 takes for it too, is refused); every other
 // name, COM0 and LPT0 among them, is a file that saves and loads. Wine
 // answers as Windows 10 does, and keeps COM0 and LPT0 files; what Windows 11
 // answers is not shown here.
@@ -1605,8 +1606,9 @@ TEST_F(SaveAndLoadFailures, DeviceNamesAreAskedOfTheRunningSystem)
         }
         else
         {
-            EXPECT_EQ(saved, device == L"NUL");
-            EXPECT_EQ(loaded, device == L"NUL" ? std::optional<std::u16string>(u"") : std::nullopt);
+            const bool bareNul = std::string_view(name) == "nul";
+            EXPECT_EQ(saved, bareNul);
+            EXPECT_EQ(loaded, bareNul ? std::optional<std::u16string>(u"") : std::nullopt);
         }
     }
     for (const char* file : {"com0", "COM0.txt", "lpt0", "LPT0.log"})

@@ -115,6 +115,8 @@ TEST(WindowsPaths, WhatANameIsAndTheNameOpened)
         {u"lpt0", u"C:\\lpt0", WindowsPathKind::file, u"C:\\lpt0"},
         {u"NUL", u"\\\\.\\NUL", WindowsPathKind::nullDevice, u"\\\\.\\NUL"},
         {u"C:\\texts\\nul", u"\\\\.\\nul", WindowsPathKind::nullDevice, u"\\\\.\\nul"},
+        {u"C:\\texts\\nul.txt", u"\\\\.\\nul", WindowsPathKind::device, u"\\\\.\\nul"},
+        {u"nul. ", u"\\\\.\\nul", WindowsPathKind::device, u"\\\\.\\nul"},
         {u"bad", u"", WindowsPathKind::device, u""},
         // Names in the namespaces, kept as given: files on a drive, a share
         // or a volume; the null device; every other device, never opened.
