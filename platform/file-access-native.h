@@ -1,14 +1,19 @@
 // The system calls under platform/file-access.h, one implementation per
-// platform (platform/file-access-windows.cpp, platform/file-access-posix.cpp).
-// platform/file-access.cpp calls them in the order both platforms share (and,
-// in the layer's test-only build, cuts its fault seam in around them); nothing
-// here knows of the seam. Names are native::Name, null-terminated. For the
-// implementation of file-access.h only.
+// platform (platform/file-access-windows.cpp, platform/file-access-posix.cpp):
+// each call wrapped once, reporting the system's facts and answers. What the
+// answers mean is decided in the pure rules (file-decisions.h, and on Windows
+// windows-paths.h and windows-answers.h); the order of the steps is the
+// layer's (readable-file.cpp, file-replacement.cpp and the ways of saving).
+// Nothing here knows of the fault seam or calls back into the layer. Names
+// are native::Name, null-terminated. For the implementation of file-access.h
+// only.
 // Functions marked noexcept report failure by their result; the others may
 // throw std::bad_alloc and nothing else.
 #pragma once
 
+#include "platform/file-decisions.h"
 #include "platform/file-types.h"
+#include "platform/windows-answers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,9 +24,19 @@ namespace velmo::platform::native
 
 using NameView = std::basic_string_view<Name::value_type>;
 
-// The name of path as the file API takes it. path is not empty and holds no
-// U+0000 (the caller checked).
-Name toName(std::u16string_view path);
+// What a path names, as far as its name tells.
+enum class NameIs
+{
+    file,        // a file's name (what it is, the file system tells)
+    nullDevice,  // Windows: the null device (NUL, \\.\NUL)
+    refused,     // Windows: any other device, or the device namespace
+};
+
+// The name of path as the file API takes it: on Windows made full, in its
+// extended-length form where needed, and classified by the running system
+// (windowsSystemPath); elsewhere UTF-8, always a file's name. path is not
+// empty and holds no U+0000 (the caller checked).
+NameIs systemName(std::u16string_view path, Name& name);
 
 // The folder part of name, with its trailing separator; empty for a name in
 // the current folder.
@@ -34,22 +49,18 @@ std::uint64_t processId() noexcept;
 // file written, its content may then not be whole).
 bool close(Handle handle) noexcept;
 
-// The name of a path as the system takes it whatever its length: on Windows a
-// name longer than the system's limit in its \\?\ form, made full first.
-Name forSystem(Name name);
-
 // Opens an existing regular file or the null device for reading, without
-// waiting for a pipe's writer (Windows tells devices by their names too, see
-// windowsDeviceName). noHandle when it cannot be opened or is anything else.
-// Windows opens it without write sharing (steady), and only when another
-// program holds it for writing, with write sharing (heldForWriting); POSIX
+// waiting for a pipe's writer (on Windows the name told the null device).
+// noHandle when it cannot be opened or is anything else. Windows opens it
+// sharing reading and deletion but not writing (steady), and only when
+// another program holds it for writing, sharing all (heldForWriting); POSIX
 // cannot keep others from writing (none). knownSize is set true for a regular
 // file.
-Handle openForReading(const Name& name, bool& knownSize, Guard& guard) noexcept;
+Handle openForReading(const Name& name, bool nullDevice, bool& knownSize, Guard& guard) noexcept;
 
-// True when the stamp tells the file was written less than seconds ago (or
-// later than now).
-bool writtenWithin(const FileStamp& stamp, int seconds) noexcept;
+// How many milliseconds ago the stamp's file was written (negative when its
+// time lies ahead); 0 when the clock cannot be read.
+std::int64_t millisecondsSince(const FileStamp& stamp) noexcept;
 
 // The size of an open file in bytes; 0 when it cannot be told.
 std::uint64_t sizeOf(Handle handle) noexcept;
@@ -85,29 +96,28 @@ bool truncate(Handle handle, std::uint64_t size) noexcept;
 enum class TargetIs
 {
     missing,        // nothing: the file is to be made
-    file,           // a file that may be replaced; facts is filled
-    keptInPlace,    // a file a new file could not take everything of (POSIX:
-                    // its owner or group, an ACL, extended attributes;
-                    // Windows: named streams): written in place. Windows
-                    // permissions are copied instead (copyPermissions)
+    file,           // a file that may be written; facts and report are filled
     notReplaceable, // a folder, a file the user may not write, a device other
                     // than the null device, a pipe or a socket
     writtenAsItIs,  // the null device: it cannot be replaced, only written
-    danglingLink,   // Windows: a link that names no file: the file is made
+    danglingLink,   // Windows: a link to a missing file: the file is made
                     // through it (POSIX answers missing, for the name it leads to)
 };
 
-// Looks at the file at target. A symbolic link is resolved: target becomes the
-// file it names (POSIX: for a link that names no file, the missing name it
-// leads to; Windows: it is left as it is). On
-// Windows a last part that is an 8.3 alias becomes the file's long name, and
-// facts takes the file's permissions when a new file would not inherit them.
-TargetIs inspectTarget(Name& target, TargetFacts& facts);
+// Looks at the file at target (of the kind systemName told). A symbolic link
+// is resolved: target becomes the file it names (POSIX: for a link that names
+// no file, the missing name it leads to; Windows: it is left as it is, when
+// the system answers that its file or path is not found, and refused on any
+// other failure). On Windows a last part that is an 8.3 alias becomes the
+// file's long name. For a file, facts takes what a new file passes on (and on
+// Windows the permissions a new file would not inherit), report what decides
+// between a new file and writing in place (saveWayFor).
+TargetIs inspectTarget(Name& target, bool nullDevice, TargetFacts& facts, TargetReport& report);
 
 // How a target is opened to be written in place.
 enum class InPlace
 {
-    create,  // made when missing, emptied when not (a link naming no file)
+    create,  // made, failing when it exists (a link to a missing file)
     asItIs,  // the null device, as it is
     update,  // an existing file, for reading and writing, unchanged
 };
@@ -134,7 +144,7 @@ Created createNew(const Name& name, const TargetFacts* kept, Handle& handle) noe
 // True when the target has permissions that a new file in its folder would not
 // get from the folder, so that they are to be copied to it: on Windows a DACL
 // protected from inheritance or with an entry of its own, as inspectTarget
-// found it (one it could not read counts as none). POSIX: never, createNew
+// found it (one it could not read writes the target in place). POSIX: never, createNew
 // gives the new file the target's permission bits and owner.
 bool hasPermissionsToCopy(const TargetFacts& facts) noexcept;
 
@@ -157,15 +167,16 @@ enum class Renamed
     yes,          // the new file took the target's place
     no,           // nothing changed
     busy,         // nothing changed: another program holds the target or the
-                  // new file for now (Windows: errors 5, 32, 33, the target
-                  // neither read-only nor a folder); worth trying again
-    unsupported,  // the rename through the handle is not supported here
+                  // new file for now (the target neither read-only nor a
+                  // folder); worth trying again
+    unsupported,  // this way is not supported here: the next one is tried
 };
 
-// Puts the new file temporary in the place of target in one step: on Windows
-// through its open handle when byHandle, by name otherwise (the handle closed
-// first, and noHandle after); POSIX renames by name and keeps it open.
-Renamed renameOver(Handle& handle, const Name& temporary, const Name& target, bool byHandle) noexcept;
+// Puts the new file temporary in the place of target in one step, by way
+// (windows-answers.h): on Windows through its open handle, or by name (the
+// handle closed first, and noHandle after); POSIX renames by name whatever the
+// way, and keeps it open.
+Renamed renameOver(Handle& handle, const Name& temporary, const Name& target, RenameWay way) noexcept;
 
 enum class Removed
 {

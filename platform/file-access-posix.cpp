@@ -1,4 +1,6 @@
-// Files through POSIX descriptors; names in UTF-8.
+// The system calls under the file layer (file-access-native.h) through POSIX
+// descriptors; names in UTF-8. Each call wrapped once; what the answers mean
+// is decided in the layer's pure rules, not here.
 #include "file-access-native.h"  // private to this folder
 
 #include "boundary/utf8.h"
@@ -154,14 +156,10 @@ bool hasExtendedAttributes(const char* name)
 
 // Real UTF-8 for the file system: a surrogate pair becomes one four-byte
 // sequence; a lone surrogate keeps its three-byte form (no such name exists).
-Name toName(std::u16string_view path)
+NameIs systemName(std::u16string_view path, Name& name)
 {
-    return gmpi::utf16ToUtf8JoiningPairs(path);
-}
-
-Name forSystem(Name name)
-{
-    return name;
+    name = gmpi::utf16ToUtf8JoiningPairs(path);
+    return NameIs::file;
 }
 
 NameView folderOf(NameView name) noexcept
@@ -180,7 +178,8 @@ bool close(Handle handle) noexcept
     return ::close(static_cast<int>(handle)) == 0;
 }
 
-Handle openForReading(const Name& name, bool& knownSize, Guard& guard) noexcept
+// The null device is told by the file's kind, whatever its name.
+Handle openForReading(const Name& name, bool, bool& knownSize, Guard& guard) noexcept
 {
     // A pipe opens at once without a writer, and is then refused.
     const int fd = openRetrying(name.c_str(), O_RDONLY | O_NONBLOCK, 0);
@@ -197,13 +196,13 @@ Handle openForReading(const Name& name, bool& knownSize, Guard& guard) noexcept
     return fd;
 }
 
-bool writtenWithin(const FileStamp& stamp, int seconds) noexcept
+std::int64_t millisecondsSince(const FileStamp& stamp) noexcept
 {
     timespec now{};
     if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
-        return true;
+        return 0;
     const std::int64_t nanoseconds = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    return nanoseconds - stamp.modified < std::int64_t{seconds} * 1'000'000'000;
+    return (nanoseconds - stamp.modified) / 1'000'000;
 }
 
 std::uint64_t sizeOf(Handle handle) noexcept
@@ -275,7 +274,7 @@ bool truncate(Handle handle, std::uint64_t size) noexcept
     return result == 0;
 }
 
-TargetIs inspectTarget(Name& target, TargetFacts& facts)
+TargetIs inspectTarget(Name& target, bool, TargetFacts& facts, TargetReport& report)
 {
     struct stat status;
     if (::lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
@@ -302,11 +301,11 @@ TargetIs inspectTarget(Name& target, TargetFacts& facts)
     facts.mode = static_cast<std::uint32_t>(status.st_mode & 07777);
     facts.owner = static_cast<std::uint32_t>(status.st_uid);
     facts.group = static_cast<std::uint32_t>(status.st_gid);
-    // A new file would lose its owner, a group its saver cannot give, or its
-    // ACL and extended attributes: written in place, as editors do.
-    const bool ownerKept = ::geteuid() == 0 || (status.st_uid == ::geteuid() && mayGiveGroup(status.st_gid));
-    if (!ownerKept || hasExtendedAttributes(target.c_str()))
-        return TargetIs::keptInPlace;
+    // What a new file would lose: its other names, its owner, a group its
+    // saver cannot give, its ACL and extended attributes.
+    report.links = static_cast<std::uint32_t>(status.st_nlink);
+    report.otherOwner = !(::geteuid() == 0 || (status.st_uid == ::geteuid() && mayGiveGroup(status.st_gid)));
+    report.extendedAttributes = hasExtendedAttributes(target.c_str());
     return TargetIs::file;
 }
 
@@ -332,7 +331,7 @@ Handle openInPlace(const Name& target, InPlace how) noexcept
     case InPlace::create:
         break;
     }
-    return openRetrying(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    return openRetrying(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
 }
 
 Created createNew(const Name& name, const TargetFacts* kept, Handle& handle) noexcept
@@ -386,7 +385,7 @@ void prepareToReplace(Handle, const Name&, bool, const TargetFacts&) noexcept
 }
 
 // An open file never keeps the rename from replacing it: nothing is held.
-Renamed renameOver(Handle&, const Name& temporary, const Name& target, bool) noexcept
+Renamed renameOver(Handle&, const Name& temporary, const Name& target, RenameWay) noexcept
 {
     // The new file has the target's owner and permission bits since it was made.
     if (::rename(temporary.c_str(), target.c_str()) != 0)

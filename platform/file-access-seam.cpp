@@ -11,7 +11,7 @@ namespace
 {
 // For each step, the upcoming operations that fail (bit 0: the next one), and
 // the record of the steps taken.
-std::array<std::uint32_t, static_cast<std::size_t>(FileStep::copyPermissions) + 1> armedFaults{};
+std::array<std::uint32_t, static_cast<std::size_t>(FileStep::differ) + 1> armedFaults{};
 std::array<FileStep, 64> takenSteps{};
 std::size_t takenCount = 0;
 }  // namespace

@@ -2,7 +2,9 @@
 // (velmo-file-access-seam, which tests link in place of the shipped layer):
 // tests make chosen steps of reading and replacing files fail as the system
 // would fail them, and read back the steps the saves took. The shipped build
-// of the layer has no seam: none of this is defined in it.
+// of the layer has no seam: none of this is defined in it. The layer reaches
+// it only through its hooks (platform/seam-hooks.h), one for each step, in the
+// function that takes the step; the seam knows nothing of the layer.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +26,9 @@ namespace velmo::platform
 // the rename refused; "busy" is one try of the rename refused as for a file
 // another program holds for a moment (tried again after a wait); "held" is
 // the rename refused so through every retry, without the waits (the target is
-// then written in place from the new file); "byHandle" is the rename through
-// the new file's handle answered as unsupported (Windows: it is then renamed
-// by name); "explicitPermissions" is not a failure: the target looks as if it
+// then written in place from the new file); "byHandle" is a rename through
+// the new file's handle answered as unsupported (Windows: the next way is
+// tried at once, without POSIX semantics, then by name); "explicitPermissions" is not a failure: the target looks as if it
 // had permissions a new file would not inherit (Windows: a DACL protected or
 // with an entry of its own), so that they are copied to the new file;
 // "copyPermissions" is that copy refused (the target is then written in
@@ -34,7 +36,9 @@ namespace velmo::platform
 // "keep", "reserve", "truncate" and "restore" are the steps of writing in place
 // (reading the old content, reserving the new length, cutting to length,
 // putting the old bytes back); "read" is ReadableFile::read; "change" makes the
-// file look changed when its stamp is next taken.
+// file look changed when its stamp is next taken; "differ" is not a failure:
+// a read gives other bytes than the file holds (its first byte changed), as a
+// rewrite that keeps the size and the time's tick would.
 enum class FileStep
 {
     none,
@@ -56,6 +60,7 @@ enum class FileStep
     byHandle,
     explicitPermissions,
     copyPermissions,
+    differ,
 };
 void failNextFileStep(FileStep step) noexcept;
 void failFileStep(FileStep step, std::uint32_t operations) noexcept;

@@ -1,7 +1,11 @@
-// Files through the wide Windows file API; names in UTF-16.
+// The system calls under the file layer (file-access-native.h) through the
+// wide Windows file API; names in UTF-16. Each call wrapped once; what its
+// answers mean is decided in the pure rules (windows-paths.h,
+// windows-answers.h, file-decisions.h), not here.
 #include "file-access-native.h"  // private to this folder
 
-#include "platform/file-access.h"
+#include "platform/windows-paths.h"
+#include "windows-security.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -12,6 +16,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 #include <utility>
@@ -23,6 +28,28 @@ namespace
 {
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide text is UTF-16");
 static_assert(sizeof(DWORD) == sizeof(TargetFacts::attributes), "TargetFacts holds a file's attributes");
+// The pure rules read the system's own codes and layout.
+static_assert(windows_code::accessDenied == ERROR_ACCESS_DENIED && windows_code::sharingViolation == ERROR_SHARING_VIOLATION
+              && windows_code::lockViolation == ERROR_LOCK_VIOLATION && windows_code::notSupported == ERROR_NOT_SUPPORTED
+              && windows_code::invalidParameter == ERROR_INVALID_PARAMETER
+              && windows_code::invalidFunction == ERROR_INVALID_FUNCTION
+              && windows_code::callNotImplemented == ERROR_CALL_NOT_IMPLEMENTED
+              && windows_code::fileNotFound == ERROR_FILE_NOT_FOUND && windows_code::pathNotFound == ERROR_PATH_NOT_FOUND);
+static_assert(windows_code::hiddenAttribute == FILE_ATTRIBUTE_HIDDEN
+              && windows_code::systemAttribute == FILE_ATTRIBUTE_SYSTEM
+              && windows_code::archiveAttribute == FILE_ATTRIBUTE_ARCHIVE
+              && windows_code::compressedAttribute == FILE_ATTRIBUTE_COMPRESSED
+              && windows_code::encryptedAttribute == FILE_ATTRIBUTE_ENCRYPTED
+              && windows_code::notContentIndexedAttribute == FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+static_assert(windows_code::daclInformation == DACL_SECURITY_INFORMATION
+              && windows_code::protectedDaclInformation == PROTECTED_DACL_SECURITY_INFORMATION
+              && windows_code::unprotectedDaclInformation == UNPROTECTED_DACL_SECURITY_INFORMATION);
+static_assert(offsetof(FILE_RENAME_INFO, RootDirectory) == 8
+              && offsetof(FILE_RENAME_INFO, FileNameLength) == renameInfoNameLengthAt
+              && offsetof(FILE_RENAME_INFO, FileName) == renameInfoNameAt && sizeof(FILE_RENAME_INFO) == renameInfoSize);
+
+// FileRenameInfoEx (Windows 10 1607), which the headers name only for newer targets.
+constexpr auto fileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
 // At most this many bytes go to one ReadFile / WriteFile call.
 constexpr std::size_t largestTransfer = 1u << 30;
@@ -37,6 +64,8 @@ const wchar_t* wide(const Name& text)
     return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // A folder cannot be opened without FILE_FLAG_BACKUP_SEMANTICS, so a folder
 // opens as nothing.
 Handle openWide(const Name& path, DWORD access, DWORD disposition, DWORD flags = 0,
@@ -47,34 +76,16 @@ Handle openWide(const Name& path, DWORD access, DWORD disposition, DWORD flags =
     return handle == INVALID_HANDLE_VALUE ? noHandle : reinterpret_cast<Handle>(handle);
 }
 
-// The attribute bits a file passes on to the new file that replaces it; the
-// others (read-only aside, which is never replaced) belong to the file itself
-// or to a sync tool (placeholders, pinned, offline).
-constexpr DWORD keptAttributes =
-    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-// Errors that tell another program holds a file for now.
-bool isBusy(DWORD error)
-{
-    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-}
-
-// The null device by its name; any other device name is refused.
-bool deviceAllowed(const Name& name, bool& nullDevice)
-{
-    const DeviceName device = windowsDeviceName(name);
-    nullDevice = device == DeviceName::nullDevice;
-    return device != DeviceName::other;
-}
-
 // The file a symbolic link (or other name surrogate) leads to; empty when it
-// cannot be told.
-Name finalPathOf(const Name& path)
+// cannot be told, with the system's error in error.
+Name finalPathOf(const Name& path, DWORD& error)
 {
-    HANDLE handle = CreateFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(wide(path), 0, shareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
+    {
+        error = GetLastError();
         return {};
+    }
     Name finalPath(MAX_PATH, u'\0');
     DWORD length = GetFinalPathNameByHandleW(handle, reinterpret_cast<wchar_t*>(finalPath.data()),
                                              static_cast<DWORD>(finalPath.size()), FILE_NAME_NORMALIZED);
@@ -84,6 +95,7 @@ Name finalPathOf(const Name& path)
         length = GetFinalPathNameByHandleW(handle, reinterpret_cast<wchar_t*>(finalPath.data()),
                                            static_cast<DWORD>(finalPath.size()), FILE_NAME_NORMALIZED);
     }
+    error = GetLastError();
     CloseHandle(handle);
     if (length == 0 || length >= finalPath.size())
         return {};
@@ -91,42 +103,20 @@ Name finalPathOf(const Name& path)
     return finalPath;
 }
 
-// The permissions of the file at path that a new file in its folder would not
-// get from the folder: a self-relative security descriptor holding its DACL
-// alone, when that DACL is protected from inheritance, null or holds an entry
-// of its own (windowsDaclNeedsCopying). Empty when the DACL is all inherited,
-// or when it cannot be read: nothing then tells that a new file loses any.
-// READ_CONTROL alone, which no program's sharing keeps out.
-std::vector<unsigned char> permissionsToCopy(const Name& path)
+// True when the file at name has a named stream (a download's zone, a sync
+// tool's data), which a new file would not have.
+bool hasNamedStreams(const Name& name)
 {
-    HANDLE handle = CreateFileW(wide(path), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return {};
-    // Most descriptors fit; a larger one is asked for again at its size.
-    std::vector<unsigned char> descriptor(512);
-    DWORD needed = 0;
-    BOOL read = GetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, descriptor.data(),
-                                        static_cast<DWORD>(descriptor.size()), &needed);
-    if (!read && GetLastError() == ERROR_INSUFFICIENT_BUFFER && needed > descriptor.size())
-    {
-        descriptor.resize(needed);
-        read = GetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, descriptor.data(),
-                                       static_cast<DWORD>(descriptor.size()), &needed);
-    }
-    CloseHandle(handle);
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL dacl = nullptr;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    if (!read || !IsValidSecurityDescriptor(descriptor.data())
-        || !GetSecurityDescriptorDacl(descriptor.data(), &present, &dacl, &defaulted) || !present
-        || !GetSecurityDescriptorControl(descriptor.data(), &control, &revision)
-        || !windowsDaclNeedsCopying(dacl, (control & SE_DACL_PROTECTED) != 0))
-        return {};
-    descriptor.resize(GetSecurityDescriptorLength(descriptor.data()));
-    return descriptor;
+    WIN32_FIND_STREAM_DATA stream;
+    HANDLE streams = FindFirstStreamW(wide(name), FindStreamInfoStandard, &stream, 0);
+    if (streams == INVALID_HANDLE_VALUE)
+        return false;
+    bool named = false;
+    do
+        named = isNamedStream(reinterpret_cast<const char16_t*>(stream.cStreamName));
+    while (!named && FindNextStreamW(streams, &stream));
+    FindClose(streams);
+    return named;
 }
 
 std::uint64_t toNumber(const FILETIME& time)
@@ -143,30 +133,39 @@ FILETIME toFileTime(std::uint64_t number)
 }
 }  // namespace
 
-Name toName(std::u16string_view path)
+NameIs systemName(std::u16string_view path, Name& name)
 {
-    return Name(path);
-}
-
-Name forSystem(Name name)
-{
-    if (name.size() < MAX_PATH || name.rfind(u"\\\\", 0) == 0)
-        return name;
-    Name full(name.size() + MAX_PATH, u'\0');
-    const auto fullPath = [&] {
-        return GetFullPathNameW(wide(name), static_cast<DWORD>(full.size()), reinterpret_cast<wchar_t*>(full.data()),
-                                nullptr);
-    };
-    DWORD length = fullPath();
-    if (length >= full.size())
+    Name given(path);
+    Name full;
+    // Made full once; the system's full form of a name it takes for a device
+    // is \\.\<device>. A name in \\?\ or \\.\ form is kept as it is.
+    if (!hasNamespacePrefix(given))
     {
-        full.resize(length + 1);
-        length = fullPath();
+        full.assign(given.size() + MAX_PATH, u'\0');
+        const auto fullPath = [&] {
+            return GetFullPathNameW(wide(given), static_cast<DWORD>(full.size()),
+                                    reinterpret_cast<wchar_t*>(full.data()), nullptr);
+        };
+        DWORD length = fullPath();
+        if (length >= full.size())
+        {
+            full.resize(length + 1);
+            length = fullPath();
+        }
+        full.resize(length < full.size() ? length : 0);
     }
-    if (length == 0 || length >= full.size())
-        return name;
-    full.resize(length);
-    return extendedLengthPath(full);
+    WindowsPath decided = windowsSystemPath(given, full);
+    name = std::move(decided.name);
+    switch (decided.kind)
+    {
+    case WindowsPathKind::file:
+        return NameIs::file;
+    case WindowsPathKind::nullDevice:
+        return NameIs::nullDevice;
+    case WindowsPathKind::device:
+        break;
+    }
+    return NameIs::refused;
 }
 
 // "C:name" keeps its drive.
@@ -186,19 +185,18 @@ bool close(Handle handle) noexcept
     return CloseHandle(toHandle(handle)) != 0;
 }
 
-Handle openForReading(const Name& name, bool& knownSize, Guard& guard) noexcept
+Handle openForReading(const Name& name, bool nullDevice, bool& knownSize, Guard& guard) noexcept
 {
-    bool nullDevice = false;
-    if (!deviceAllowed(name, nullDevice))
-        return noHandle;
-    // Nobody may write it meanwhile; unless another program holds it for
-    // writing already.
+    // Nobody may write it meanwhile, unless another program holds it for
+    // writing already; a holder with delete access (a sync tool, a file
+    // manager moving it) needs delete sharing from every later opener.
     guard = Guard::steady;
-    Handle handle = openWide(name, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, FILE_SHARE_READ);
+    Handle handle = openWide(name, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                             FILE_SHARE_READ | FILE_SHARE_DELETE);
     if (handle == noHandle && GetLastError() == ERROR_SHARING_VIOLATION)
     {
         guard = Guard::heldForWriting;
-        handle = openWide(name, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+        handle = openWide(name, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, shareAll);
     }
     if (handle == noHandle)
         return noHandle;
@@ -212,12 +210,12 @@ Handle openForReading(const Name& name, bool& knownSize, Guard& guard) noexcept
     return handle;
 }
 
-bool writtenWithin(const FileStamp& stamp, int seconds) noexcept
+std::int64_t millisecondsSince(const FileStamp& stamp) noexcept
 {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     // FILETIME counts 100 ns.
-    return static_cast<std::int64_t>(toNumber(now)) - stamp.modified < std::int64_t{seconds} * 10'000'000;
+    return (static_cast<std::int64_t>(toNumber(now)) - stamp.modified) / 10'000;
 }
 
 std::uint64_t sizeOf(Handle handle) noexcept
@@ -279,78 +277,100 @@ bool truncate(Handle handle, std::uint64_t size) noexcept
     return seekTo(handle, size) && SetEndOfFile(toHandle(handle));
 }
 
-TargetIs inspectTarget(Name& target, TargetFacts& facts)
+namespace
 {
-    bool nullDevice = false;
-    if (!deviceAllowed(target, nullDevice))
-        return TargetIs::notReplaceable;
-    DWORD attributes = GetFileAttributesW(wide(target));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+// The facts of an open existing file: its attributes, names, creation time,
+// owner and permissions. False when it is no file on a disk.
+bool factsOf(HANDLE file, TargetFacts& facts, TargetReport& report)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information))
+        return false;
+    facts.attributes = information.dwFileAttributes;
+    facts.creationTime = toNumber(information.ftCreationTime);
+    report.links = information.nNumberOfLinks;
+    report.encrypted = (information.dwFileAttributes & FILE_ATTRIBUTE_ENCRYPTED) != 0;
+    report.compressed = (information.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED) != 0;
+    readSecurity(reinterpret_cast<Handle>(file), facts, report);
+    return true;
+}
+
+// Follows a link at target to its file; false when the save is refused.
+bool followLink(Name& target, DWORD& attributes, bool& dangling)
+{
+    DWORD error = ERROR_SUCCESS;
+    Name resolved = finalPathOf(target, error);
+    if (resolved.empty())
     {
-        Name resolved = finalPathOf(target);
-        if (resolved.empty())
-            return TargetIs::danglingLink;
-        target = std::move(resolved);
-        attributes = GetFileAttributesW(wide(target));
+        dangling = linkLeadsToMissingFile(error);
+        return dangling;
     }
+    target = extendedLengthPath(resolved);
+    attributes = GetFileAttributesW(wide(target));
+    return true;
+}
+
+// The long name in place of an 8.3 alias, so that the rename keeps it.
+void useLongName(Name& target)
+{
+    if (!mayBeShortName(target))
+        return;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide(target), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    FindClose(search);
+    target = extendedLengthPath(withLastPart(target, reinterpret_cast<const char16_t*>(found.cFileName)));
+}
+// Opens an existing target once to be written and deleted, with all sharing,
+// as ReplaceFileW does: a file the user may not write is not replaced
+// (noHandle); one the user may write but not delete is written in place
+// (mayNotDelete); one another program holds without sharing is looked at
+// through a handle that reads its facts alone. The handle reads the facts.
+Handle openProbe(const Name& target, TargetReport& report) noexcept
+{
+    const Handle probe = openWide(target, GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, OPEN_EXISTING, 0, shareAll);
+    if (probe != noHandle)
+        return probe;
+    switch (probeError(GetLastError()))
+    {
+    case ProbeError::held:
+        return openWide(target, FILE_READ_ATTRIBUTES | READ_CONTROL, OPEN_EXISTING, 0, shareAll);
+    case ProbeError::denied:
+        report.mayNotDelete = true;
+        return openWide(target, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, 0, shareAll);
+    case ProbeError::failed:
+        break;
+    }
+    return noHandle;
+}
+}  // namespace
+
+TargetIs inspectTarget(Name& target, bool nullDevice, TargetFacts& facts, TargetReport& report)
+{
+    // The null device is checked once open (openInPlace).
+    if (nullDevice)
+        return TargetIs::writtenAsItIs;
+    DWORD attributes = GetFileAttributesW(wide(target));
+    bool dangling = false;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+        && !followLink(target, attributes, dangling))
+        return TargetIs::notReplaceable;
+    if (dangling)
+        return TargetIs::danglingLink;
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return TargetIs::missing;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         return TargetIs::notReplaceable;
-    // An 8.3 alias (every one holds a '~') names the file by its long name, so
-    // that the rename keeps it.
-    const std::size_t lastPart = withLastPart(target, u"").size();
-    if (target.find(u'~', lastPart) != Name::npos && !nullDevice)
-    {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW(wide(target), &found);
-        if (search != INVALID_HANDLE_VALUE)
-        {
-            FindClose(search);
-            target = withLastPart(target, reinterpret_cast<const char16_t*>(found.cFileName));
-        }
-    }
-    // A file the user may not write is not replaced. One another program holds
-    // for now, sharing nothing, cannot be looked at: a file, as its attributes
-    // say, for the rename to wait for.
-    const Handle probe = openWide(target, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_EXISTING);
+    useLongName(target);
+    const Handle probe = openProbe(target, report);
     if (probe == noHandle)
-    {
-        WIN32_FILE_ATTRIBUTE_DATA data;
-        if (GetLastError() != ERROR_SHARING_VIOLATION || nullDevice
-            || !GetFileAttributesExW(wide(target), GetFileExInfoStandard, &data))
-            return TargetIs::notReplaceable;
-        facts.attributes = attributes;
-        facts.creationTime = toNumber(data.ftCreationTime);
-        facts.permissions = permissionsToCopy(target);
-        return TargetIs::file;
-    }
-    const DWORD type = GetFileType(toHandle(probe));
-    const bool isFile = type == FILE_TYPE_DISK;
-    FILETIME creation{};
-    if (isFile && !GetFileTime(toHandle(probe), &creation, nullptr, nullptr))
-        creation = FILETIME{};
+        return TargetIs::notReplaceable;
+    const bool isFile = factsOf(toHandle(probe), facts, report);
     close(probe);
     if (!isFile)
-        return nullDevice && type == FILE_TYPE_CHAR ? TargetIs::writtenAsItIs : TargetIs::notReplaceable;
-    facts.attributes = attributes;
-    facts.creationTime = toNumber(creation);
-    // Named streams (a download's zone, a sync tool's data) would not pass to
-    // a new file: the file is written in place, as editors do.
-    WIN32_FIND_STREAM_DATA stream;
-    HANDLE streams = FindFirstStreamW(wide(target), FindStreamInfoStandard, &stream, 0);
-    if (streams != INVALID_HANDLE_VALUE)
-    {
-        bool named = false;
-        do
-            named = std::wcscmp(stream.cStreamName, L"::$DATA") != 0;
-        while (!named && FindNextStreamW(streams, &stream));
-        FindClose(streams);
-        if (named)
-            return TargetIs::keptInPlace;
-    }
-    // Permissions are copied to the new file (see copyPermissions).
-    facts.permissions = permissionsToCopy(target);
+        return TargetIs::notReplaceable;
+    report.namedStreams = hasNamedStreams(target);
     return TargetIs::file;
 }
 
@@ -359,9 +379,19 @@ Handle openInPlace(const Name& target, InPlace how) noexcept
     switch (how)
     {
     case InPlace::create:
-        return openWide(target, GENERIC_WRITE, CREATE_ALWAYS);
+        // Through a link to a missing file: never over one that appeared.
+        return openWide(target, GENERIC_WRITE, CREATE_NEW);
     case InPlace::asItIs:
-        return openWide(target, GENERIC_WRITE, OPEN_EXISTING);
+    {
+        // Only a character device: the null device.
+        const Handle device = openWide(target, GENERIC_WRITE, OPEN_EXISTING);
+        if (device != noHandle && GetFileType(toHandle(device)) != FILE_TYPE_CHAR)
+        {
+            close(device);
+            return noHandle;
+        }
+        return device;
+    }
     case InPlace::update:
         break;
     }
@@ -394,84 +424,70 @@ Created createNew(const Name& name, const TargetFacts* kept, Handle& handle) noe
     return error == ERROR_ACCESS_DENIED ? Created::refused : Created::failed;
 }
 
-bool hasPermissionsToCopy(const TargetFacts& facts) noexcept
-{
-    return !facts.permissions.empty();
-}
-
-bool copyPermissions(Handle handle, const TargetFacts& facts) noexcept
-{
-    if (facts.permissions.empty())
-        return true;
-    // The descriptor as read: the DACL with its own entries and the inherited
-    // ones (which the folder gives the new file alike), and its protection.
-    auto* descriptor = const_cast<unsigned char*>(facts.permissions.data());
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    if (!GetSecurityDescriptorControl(descriptor, &control, &revision))
-        return false;
-    const SECURITY_INFORMATION what =
-        DACL_SECURITY_INFORMATION
-        | ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
-                                              : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    return SetKernelObjectSecurity(toHandle(handle), what, descriptor) != 0;
-}
-
 bool flush(Handle handle, bool asItIs) noexcept
 {
-    // A device written as it is may not flush; only a file's failure counts.
-    return FlushFileBuffers(toHandle(handle)) || (asItIs && GetFileType(toHandle(handle)) != FILE_TYPE_DISK);
+    return FlushFileBuffers(toHandle(handle))
+           || !flushFailureCounts(asItIs, GetFileType(toHandle(handle)) == FILE_TYPE_DISK);
 }
 
 void prepareToReplace(Handle handle, const Name& temporary, bool targetExisted, const TargetFacts& facts) noexcept
 {
-    // FILE_ATTRIBUTE_NORMAL stands alone; 0 would leave the attributes as they are.
-    const DWORD kept = targetExisted ? facts.attributes & keptAttributes : 0;
     FILE_BASIC_INFO basic{};
-    basic.FileAttributes = kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
+    basic.FileAttributes = attributesForNewFile(targetExisted ? facts.attributes : 0);
     if (!SetFileInformationByHandle(toHandle(handle), FileBasicInfo, &basic, sizeof(basic)))
         SetFileAttributesW(wide(temporary), basic.FileAttributes);
 }
 
-Renamed renameOver(Handle& handle, const Name& temporary, const Name& target, bool byHandle) noexcept
+namespace
+{
+// One rename through the new file's handle; the system's error, or
+// ERROR_SUCCESS.
+DWORD renameByHandle(Handle handle, const Name& target, RenameWay way) noexcept
+{
+    try
+    {
+        std::vector<unsigned char> information = renameInformation(target, way);
+        return SetFileInformationByHandle(toHandle(handle),
+                                          way == RenameWay::posixReplace ? fileRenameInfoEx : FileRenameInfo,
+                                          information.data(), static_cast<DWORD>(information.size()))
+                   ? ERROR_SUCCESS
+                   : GetLastError();
+    }
+    catch (...)
+    {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
+}  // namespace
+
+Renamed renameOver(Handle& handle, const Name& temporary, const Name& target, RenameWay way) noexcept
 {
     // One rename, which a kill cannot cut in two: the old file or the new one
     // is there, never neither.
     DWORD error = ERROR_SUCCESS;
-    if (byHandle && handle != noHandle)
+    if (way != RenameWay::byName && handle != noHandle)
     {
-        // The name follows the structure, null-terminated.
-        const std::size_t nameBytes = target.size() * sizeof(wchar_t);
-        const std::size_t size = sizeof(FILE_RENAME_INFO) + nameBytes;
-        auto* rename = static_cast<FILE_RENAME_INFO*>(HeapAlloc(GetProcessHeap(), 0, size));
-        if (rename == nullptr)
-            return Renamed::no;
-        std::memset(rename, 0, sizeof(FILE_RENAME_INFO));
-        rename->ReplaceIfExists = TRUE;
-        rename->RootDirectory = nullptr;
-        rename->FileNameLength = static_cast<DWORD>(nameBytes);
-        std::memcpy(rename->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
-        const BOOL renamed =
-            SetFileInformationByHandle(toHandle(handle), FileRenameInfo, rename, static_cast<DWORD>(size));
-        error = renamed ? ERROR_SUCCESS : GetLastError();
-        HeapFree(GetProcessHeap(), 0, rename);
-        if (renamed)
-            return Renamed::yes;
-        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION
-            || error == ERROR_CALL_NOT_IMPLEMENTED)
-            return Renamed::unsupported;
+        error = renameByHandle(handle, target, way);
     }
     else
     {
         // By name: the new file's handle would keep it from being renamed.
         if (handle != noHandle)
             close(std::exchange(handle, noHandle));
-        if (MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return Renamed::yes;
-        error = GetLastError();
+        if (!MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            error = GetLastError();
     }
-    if (!isBusy(error))
+    if (error == ERROR_SUCCESS)
+        return Renamed::yes;
+    switch (renameError(way, error))
+    {
+    case RenameError::unsupported:
+        return Renamed::unsupported;
+    case RenameError::failed:
         return Renamed::no;
+    case RenameError::busy:
+        break;
+    }
     // Refused for good when the target is read-only or a folder.
     const DWORD attributes = GetFileAttributesW(wide(target));
     if (attributes != INVALID_FILE_ATTRIBUTES
@@ -484,7 +500,7 @@ Removed remove(const Name& name) noexcept
 {
     if (DeleteFileW(wide(name)))
         return Removed::yes;
-    return isBusy(GetLastError()) ? Removed::busy : Removed::no;
+    return removalBusy(GetLastError()) ? Removed::busy : Removed::no;
 }
 
 Removed closeAndRemove(Handle handle, const Name& name) noexcept

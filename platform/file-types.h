@@ -1,7 +1,10 @@
 // The terms platform/file-access.h and the system calls under it
 // (platform/file-access-native.h) share: a file's handle and how it is closed,
 // its name for the system, what a replaced file passes on, and its stamp.
+// Types only: no call of the system or of the layer's other files.
 #pragma once
+
+#include "platform/file-decisions.h"
 
 #include <cstdint>
 #include <string>
@@ -94,13 +97,8 @@ struct TargetFacts
     std::uint32_t group = 0;
 };
 #endif
-// What keeps a file open for reading from changing meanwhile.
-enum class Guard
-{
-    none,            // nothing: others may write it
-    steady,          // nobody may write it while it is open
-    heldForWriting,  // another program holds it for writing
-};
+// What keeps a file open for reading from changing meanwhile (file-decisions.h).
+using velmo::platform::Guard;
 }  // namespace native
 
 }  // namespace velmo::platform

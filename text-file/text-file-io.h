@@ -22,7 +22,7 @@ inline constexpr std::size_t maxLoadedUnits = maxTextPinUnits;
 // device, when a read fails part-way, when the file changes while it is read
 // (its size or modification time, or a read ending before the size known at
 // open; and for a file that others may be writing, on Windows one another
-// program holds for writing and elsewhere one written within the last two
+// program holds for writing and elsewhere one written within the last four
 // seconds, a second reading that differs from the first) three times in a
 // row, and when the text would
 // be longer than maxUnits code units: a file of more than 2 * maxUnits bytes

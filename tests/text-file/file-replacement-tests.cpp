@@ -6,6 +6,7 @@
 // flushes behind the steps (through the system call spy).
 #include "platform/file-access-seam.h"
 #include "platform/file-access.h"
+#include "platform/windows-answers.h"
 #include "tests/text-file/system-call-spy.h"
 #include "tests/text-file/temp-folder.h"
 #include "tests/text-file/whole-text.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -32,11 +34,13 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -256,7 +260,7 @@ bool permissionsCopied(const std::filesystem::path& file)
     std::vector<unsigned char> descriptor;
     PACL dacl = nullptr;
     bool isProtected = false;
-    return daclOf(file, descriptor, dacl, isProtected) && velmo::platform::windowsDaclNeedsCopying(dacl, isProtected);
+    return daclOf(file, descriptor, dacl, isProtected) && velmo::platform::daclNeedsCopying(dacl, isProtected);
 #else
     static_cast<void>(file);
     return false;
@@ -631,79 +635,6 @@ TEST_F(SaveAndLoadFailures, FileTooLargeForTheLimitIsRefusedUnread)
     EXPECT_EQ(loadTextFile(utf16Of(small)), u"x");
 }
 
-// The names Windows 10 takes for devices, whatever the platform the check runs
-// on: with an extension, trailing dots or spaces, a stream, in any case, the
-// superscript digits; the bare NUL alone is the null device.
-TEST(WindowsDeviceNames, AreToldFromOrdinaryNames)
-{
-    using velmo::platform::DeviceName;
-    using velmo::platform::windowsDeviceName;
-    struct Row
-    {
-        std::u16string_view path;
-        DeviceName expected;
-    };
-    const Row rows[] = {
-        {u"NUL", DeviceName::nullDevice},
-        {u"nul", DeviceName::nullDevice},
-        {u"C:\\texts\\NUL", DeviceName::nullDevice},
-        {u"\\\\.\\NUL", DeviceName::nullDevice},
-        {u"nul.txt", DeviceName::other},
-        {u"NUL.", DeviceName::other},
-        {u"Aux.txt", DeviceName::other},
-        {u"C:\\mix\\aux.tar.gz", DeviceName::other},
-        {u"C:\\mix/AUX", DeviceName::other},
-        {u"D:con", DeviceName::other},
-        {u"con .txt", DeviceName::other},
-        {u"CON... ", DeviceName::other},
-        {u"prn:stream", DeviceName::other},
-        {u"COM1.log", DeviceName::other},
-        {u"com0", DeviceName::other},
-        {u"lpt9.txt", DeviceName::other},
-        {u"LPT\u00B9.txt", DeviceName::other},
-        {u"com\u00B2", DeviceName::other},
-        {u"COM\u00B3.a", DeviceName::other},
-        {u"conin$", DeviceName::other},
-        {u"CONOUT$.txt", DeviceName::other},
-        {u"", DeviceName::none},
-        {u"auxiliary.txt", DeviceName::none},
-        {u"aux1.txt", DeviceName::none},
-        {u"COM10", DeviceName::none},
-        {u"COM\u00B4", DeviceName::none},
-        {u"LPT", DeviceName::none},
-        {u"my aux.txt", DeviceName::none},
-        {u"C:\\aux\\notes.txt", DeviceName::none},
-        {u".aux", DeviceName::none},
-        {u"\\\\?\\C:\\texts\\aux.txt", DeviceName::none},
-        {u"\\\\server\\share\\notes.txt", DeviceName::none},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(windowsDeviceName(row.path), row.expected) << utf8Of(row.path);
-}
-
-// The long name in place of an 8.3 alias, only in the last part; paths over
-// the system's limit in their \\?\ form, the new file's too.
-TEST(WindowsPathForms, LongNamesAndLongPaths)
-{
-    using velmo::platform::extendedLengthPath;
-    using velmo::platform::withLastPart;
-    EXPECT_EQ(withLastPart(u"C:\\Temp\\NOTESF~1.TXT", u"notes for mix.txt"), u"C:\\Temp\\notes for mix.txt");
-    EXPECT_EQ(withLastPart(u"C:\\PROGRA~1\\a/NOTESF~1.TXT", u"notes.txt"), u"C:\\PROGRA~1\\a/notes.txt");
-    EXPECT_EQ(withLastPart(u"D:NOTESF~1.TXT", u"notes.txt"), u"D:notes.txt");
-    EXPECT_EQ(withLastPart(u"NOTESF~1.TXT", u"notes.txt"), u"notes.txt");
-
-    const std::u16string folder = u"C:\\" + std::u16string(230, u'f') + u"\\";
-    const std::u16string atTheLimit = u"C:\\" + std::u16string(256, u'n');
-    EXPECT_EQ(extendedLengthPath(atTheLimit), atTheLimit);
-    EXPECT_EQ(extendedLengthPath(atTheLimit + u"x"), u"\\\\?\\" + atTheLimit + u"x");
-    EXPECT_EQ(extendedLengthPath(folder + u"a/b/" + std::u16string(40, u'c')),
-              u"\\\\?\\" + folder + u"a\\b\\" + std::u16string(40, u'c'));
-    const std::u16string share = u"\\\\server\\share\\" + std::u16string(250, u's');
-    EXPECT_EQ(extendedLengthPath(share), u"\\\\?\\UNC\\server\\share\\" + std::u16string(250, u's'));
-    const std::u16string already = u"\\\\?\\" + folder + std::u16string(40, u'c');
-    EXPECT_EQ(extendedLengthPath(already), already);
-}
-
 // A long path and a long name save and leave nothing beside: the new file's
 // path is longer still, and its name stays within 255 units.
 TEST_F(SaveAndLoadFailures, LongPathsAndNamesSave)
@@ -814,6 +745,50 @@ TEST_F(SaveAndLoadFailures, SameSizeRewriteWithinTheSecondChangesTheStamp)
 #endif
 }
 
+// A file with two names (a hard link) is written in place: the other name
+// sees the new text, and the two stay one file.
+TEST_F(SaveAndLoadFailures, HardLinkedFileIsWrittenInPlaceForAllItsNames)
+{
+    const auto file = folder / "notes.txt";
+    const auto other = folder / "other name.txt";
+    writeBytes(file, "the old text");
+    std::error_code linked;
+    std::filesystem::create_hard_link(file, other, linked);
+    if (linked)
+        GTEST_SKIP() << "the file system takes no hard links: " << linked.message();
+    const std::uint64_t id = fileId(file);
+    EXPECT_TRUE(saveTextFile(utf16Of(file), u"the new text, saved through one name"));
+    EXPECT_EQ(readBytes(other), "the new text, saved through one name");
+    EXPECT_EQ(fileId(file), id);
+    EXPECT_EQ(fileId(other), id);
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"notes.txt", "other name.txt"}));
+}
+
+// A file others may be writing (Linux: one just written; Windows: one another
+// program holds for writing) is read twice, and the two readings compared: a
+// second reading with other bytes (a rewrite that kept the size and the
+// time's tick) is not taken; the file is read again. Readings that always
+// differ load nothing.
+TEST_F(SaveAndLoadFailures, TwoReadingsThatDifferAreNotTaken)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "some text");
+#if defined(_WIN32)
+    HANDLE writer = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+#endif
+    // One read with bytes per reading: the second reading differs.
+    failFileStep(FileStep::differ, 0b10);
+    EXPECT_EQ(loadTextFile(utf16Of(file)), u"some text");
+    failFileStep(FileStep::differ, 0b10'1010);
+    EXPECT_EQ(loadTextFile(utf16Of(file)), std::nullopt);
+    failNextFileStep(FileStep::none);
+#if defined(_WIN32)
+    CloseHandle(writer);
+#endif
+}
+
 #if !defined(_WIN32)
 
 // Runs body in a child process and answers its exit code (-1 when it did not
@@ -908,10 +883,59 @@ TEST_F(SaveAndLoadFailures, LockedFolderIsWrittenInPlaceAndAFailureKeepsTheOldTe
     EXPECT_EQ(namesIn(folder / "locked"), std::vector<std::string>{"notes.txt"});
 }
 
+// Character devices of the system's own kinds (major and minor numbers), made
+// in the test's folder: a save that a broken rule lets through replaces such a
+// node, never the machine's /dev/zero or /dev/null. Made only as root, and
+// only where the folder's file system opens devices (not mounted nodev); why
+// tells what kept them from being made.
+class OwnDevices
+{
+public:
+    explicit OwnDevices(const TempFolder& temp) : folder(temp.path())
+    {
+        if (::geteuid() != 0)
+        {
+            why = "making device nodes needs root";
+            return;
+        }
+        if (::mknod(node("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        {
+            why = std::string("mknod failed: ") + std::strerror(errno);
+            return;
+        }
+        const int fd = ::open(node("null").c_str(), O_RDWR);
+        if (fd < 0)
+        {
+            why = "the temporary folder's file system opens no devices";
+            return;
+        }
+        ::close(fd);
+        made = true;
+    }
+    // The node name of the given kind, made now; empty when none can be.
+    std::filesystem::path make(const char* name, unsigned major, unsigned minor) const
+    {
+        if (!made || ::mknod(node(name).c_str(), S_IFCHR | 0666, ::makedev(major, minor)) != 0)
+            return {};
+        return node(name);
+    }
+    // The null device of the folder; empty when devices cannot be made.
+    std::filesystem::path null() const { return made ? node("null") : std::filesystem::path(); }
+    const std::string& reason() const { return why; }
+
+private:
+    std::filesystem::path node(const char* name) const { return folder / name; }
+    std::filesystem::path folder;
+    bool made = false;
+    std::string why;
+};
+
 // Only regular files and the null device: a pipe (read or not), a socket and
-// any other device are refused at once for saving and loading, and nothing
-// is created beside them; /dev/null still saves and loads the empty text. A
-// child with alarm(20): a wait for a pipe ends it, as a failure.
+// any other device (nodes of the kinds of /dev/zero, /dev/full, /dev/urandom
+// and /dev/tty, made in the test's folder) are refused at once for saving and
+// loading, and nothing is created beside them; the null device still saves and
+// loads the empty text. A child with alarm(20): a wait for a pipe ends it, as
+// a failure. Without root the device rows are skipped, and said so.
 TEST_F(SaveAndLoadFailures, OnlyRegularFilesAndTheNullDeviceAreUsed)
 {
     const auto pipe = folder / "pipe";
@@ -925,28 +949,52 @@ TEST_F(SaveAndLoadFailures, OnlyRegularFilesAndTheNullDeviceAreUsed)
     ASSERT_LT(socket.string().size(), sizeof(address.sun_path));
     std::strcpy(address.sun_path, socket.c_str());
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    std::vector<std::filesystem::path> specials{pipe, readPipe, socket};
+    std::vector<std::string> expected{"pipe", "read pipe", "socket"};
+    const OwnDevices devices(folder);
+    struct Kind
+    {
+        const char* name;
+        unsigned major;
+        unsigned minor;
+    };
+    for (const Kind kind : {Kind{"zero", 1, 5}, Kind{"full", 1, 7}, Kind{"urandom", 1, 9}, Kind{"tty", 5, 0}})
+    {
+        const std::filesystem::path node = devices.make(kind.name, kind.major, kind.minor);
+        if (node.empty())
+            continue;
+        specials.push_back(node);
+        expected.push_back(kind.name);
+    }
+    if (devices.null().empty())
+        std::cout << "devices not checked: " << devices.reason() << "\n";
+    else
+        expected.push_back("null");
+    std::sort(expected.begin(), expected.end());
     const int results = inChild([&] {
         ::alarm(20);
         // A reader that holds the pipe open and never reads.
         const int reader = ::open(readPipe.c_str(), O_RDONLY | O_NONBLOCK);
         int failures = 0;
         int bit = 1;
-        for (const char* special : {pipe.c_str(), readPipe.c_str(), socket.c_str(), "/dev/zero", "/dev/full",
-                                    "/dev/urandom", "/dev/tty"})
+        for (const std::filesystem::path& special : specials)
         {
             const std::u16string path = utf16Of(special);
             if (saveTextFile(path, u"text") || loadTextFile(path).has_value())
                 failures |= bit;
             bit <<= 1;
         }
-        if (!saveTextFile(u"/dev/null", u"into nothing") || loadTextFile(std::u16string_view(u"/dev/null")) != u"")
+        const std::u16string null = utf16Of(devices.null());
+        if (!null.empty() && (!saveTextFile(null, u"into nothing") || loadTextFile(null) != u""))
             failures |= bit;
         ::close(reader);
         return failures;
     });
     ::close(listener);
     EXPECT_EQ(results, 0);
-    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"pipe", "read pipe", "socket"}));
+    EXPECT_EQ(namesIn(folder.path()), expected);
+    for (const std::filesystem::path& special : specials)
+        EXPECT_FALSE(std::filesystem::is_regular_file(special)) << utf8Of(special) << " was replaced by a file";
 }
 
 // A file a new file could not take everything of is written in place, so it
@@ -1032,17 +1080,24 @@ TEST_F(SaveAndLoadFailures, RefusingALargeFileHoldsLittleOfIt)
     EXPECT_EQ(results, 0);
 }
 
-// A file written within the last two seconds is read twice (a failing second
-// reading refuses it); one at rest is read once.
+// A file written within the last four seconds (two, and FAT's two-second
+// ticks: 3 s old is still recent) is read twice (a failing second reading
+// refuses it); one at rest is read once.
 TEST_F(SaveAndLoadFailures, OnlyAFileJustWrittenIsReadTwice)
 {
     const auto file = folder / "notes.txt";
     writeBytes(file, "some text");
-    // A reading takes two reads (the text, then its end): the third read is
-    // the second reading's.
-    failFileStep(FileStep::read, 0b100);
-    EXPECT_EQ(loadTextFile(utf16Of(file)), std::nullopt);
-    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(3));
+    for (const int age : {0, 3})
+    {
+        SCOPED_TRACE(age);
+        std::filesystem::last_write_time(file,
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::seconds(age));
+        // A reading takes two reads (the text, then its end): the third read
+        // is the second reading's.
+        failFileStep(FileStep::read, 0b100);
+        EXPECT_EQ(loadTextFile(utf16Of(file)), std::nullopt);
+    }
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(5));
     failFileStep(FileStep::read, 0b100);
     EXPECT_EQ(loadTextFile(utf16Of(file)), u"some text");
     failNextFileStep(FileStep::none);
@@ -1054,9 +1109,13 @@ TEST_F(SaveAndLoadFailures, FileThatOpensButCannotBeReadLoadsNothing)
     EXPECT_EQ(loadTextFile(std::u16string_view(u"/proc/self/mem")), std::nullopt);
 }
 
+// A zero device of the test's own where one can be made; the system's, only
+// read, otherwise.
 TEST_F(SaveAndLoadFailures, EndlessStreamIsRefusedPastTheLimit)
 {
-    EXPECT_EQ(loadTextFile(std::u16string_view(u"/dev/zero"), 1'000'000), std::nullopt);
+    const std::filesystem::path own = OwnDevices(folder).make("zero", 1, 5);
+    const std::u16string zero = own.empty() ? u"/dev/zero" : utf16Of(own);
+    EXPECT_EQ(loadTextFile(zero, 1'000'000), std::nullopt);
 }
 
 // The permission bits, the set-group-id bit among them, and (as root, who may
@@ -1134,12 +1193,17 @@ TEST_F(SaveAndLoadFailures, LinkStaysALinkAndItsFileTakesTheText)
     std::filesystem::create_symlink("loop.txt", folder / "loop.txt");
     EXPECT_FALSE(saveTextFile(utf16Of(folder / "loop.txt"), u"nowhere"));
 
-    // The null device is written as it is: a flush the system fails fails the
-    // save, the text not being known to be on the device.
+    // The null device (the test's own) is written as it is: a flush the
+    // system fails fails the save, the text not being known to be on the device.
+    const OwnDevices devices(folder);
+    if (devices.null().empty())
+        GTEST_SKIP() << "the null device not checked: " << devices.reason();
+    const std::u16string null = utf16Of(devices.null());
     velmo::text_file_tests::failFlushes(1);
-    EXPECT_FALSE(saveTextFile(u"/dev/null", u"lost"));
+    EXPECT_FALSE(saveTextFile(null, u"lost"));
     EXPECT_EQ(velmo::text_file_tests::failFlushes(0), 0);
-    EXPECT_TRUE(saveTextFile(u"/dev/null", u"into nothing"));
+    EXPECT_TRUE(saveTextFile(null, u"into nothing"));
+    EXPECT_FALSE(std::filesystem::is_regular_file(devices.null()));
 }
 
 // A file the user may not write is not replaced; a file the user may write in
@@ -1499,21 +1563,102 @@ TEST_F(SaveAndLoadFailures, MappedTargetIsSavedWholeOrNotAtAll)
     CloseHandle(viewer);
 }
 
-// Device names, with an extension or bare, are refused at once for saving and
-// loading, and nothing is made; the bare NUL still takes a save and loads as
-// the empty text.
-TEST_F(SaveAndLoadFailures, DeviceNamesAreRefusedAndNulStillSaves)
+// The device the running system takes a name for (RtlIsDosDeviceName_U from
+// ntdll: Windows 11 no longer takes "aux.txt" for one, Windows 10 does), in
+// capitals; empty for a file's name.
+std::wstring deviceOf(const std::filesystem::path& path)
 {
-    for (const char* name : {"Aux.txt", "COM1.log", "con.txt", "lpt1.txt", "nul.txt", "PRN", "CONOUT$", "aux. "})
+    using IsDevice = ULONG(WINAPI*)(PCWSTR);
+    static const auto isDevice = reinterpret_cast<IsDevice>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlIsDosDeviceName_U")));
+    const std::wstring name = path.native();
+    const ULONG found = isDevice != nullptr ? isDevice(name.c_str()) : 0;
+    std::wstring device = name.substr((found >> 16) / sizeof(wchar_t), (found & 0xFFFF) / sizeof(wchar_t));
+    for (wchar_t& unit : device)
+        unit = static_cast<wchar_t>(std::towupper(unit));
+    return found != 0 ? device : std::wstring();
+}
+
+// Names agree with the running system: what it takes for a device (a bare
+// name or, on Windows 10, one with an extension or trailing dots or spaces)
+// is refused at once for saving and loading, and nothing is made; the bare
+// NUL is the null device, which takes a save and loads as the empty text
+// (nul.txt, which Windows 10 takes for it too, is refused); every other
+// name, COM0 and LPT0 among them, is a file that saves and loads. Wine
+// answers as Windows 10 does, and keeps COM0 and LPT0 files; what Windows 11
+// answers is not shown here.
+TEST_F(SaveAndLoadFailures, DeviceNamesAreAskedOfTheRunningSystem)
+{
+    std::vector<std::string> files;
+    for (const char* name : {"Aux.txt", "COM1.log", "con.txt", "lpt1.txt", "nul.txt", "PRN", "CONOUT$", "aux. ",
+                             "com0", "COM0.txt", "lpt0", "LPT0.log", "COM10", "auxiliary.txt", "com\u00B9.txt", "nul"})
     {
         SCOPED_TRACE(name);
         const auto path = folder / name;
-        EXPECT_FALSE(saveTextFile(utf16Of(path), u"text"));
-        EXPECT_EQ(loadTextFile(utf16Of(path)), std::nullopt);
+        const std::wstring device = deviceOf(path);
+        const bool saved = saveTextFile(utf16Of(path), u"text");
+        const std::optional<std::u16string> loaded = loadTextFile(utf16Of(path));
+        if (device.empty())
+        {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(loaded, u"text");
+            files.push_back(utf8Of(path.filename()));
+        }
+        else
+        {
+            const bool bareNul = std::string_view(name) == "nul";
+            EXPECT_EQ(saved, bareNul);
+            EXPECT_EQ(loaded, bareNul ? std::optional<std::u16string>(u"") : std::nullopt);
+        }
     }
-    EXPECT_TRUE(namesIn(folder.path()).empty());
+    for (const char* file : {"com0", "COM0.txt", "lpt0", "LPT0.log"})
+        EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file << " is taken for a device";
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(namesIn(folder.path()), files);
     EXPECT_TRUE(saveTextFile(u"NUL", u"into nothing"));
     EXPECT_EQ(loadTextFile(std::u16string_view(u"NUL")), u"");
+    EXPECT_TRUE(saveTextFile(u"\\\\.\\NUL", u"into nothing"));
+}
+
+// A load beside a program that holds the file with delete access (a sync
+// client, a file manager moving it), sharing everything: the load shares
+// deletion and reads it.
+TEST_F(SaveAndLoadFailures, LoadBesideAHolderWithDeleteAccess)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "synced text");
+    for (const DWORD access : {DWORD{DELETE}, DWORD{GENERIC_READ | DELETE}, DWORD{GENERIC_READ | GENERIC_WRITE | DELETE}})
+    {
+        SCOPED_TRACE(access);
+        HANDLE holder = CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(loadTextFile(utf16Of(file)), u"synced text");
+        CloseHandle(holder);
+    }
+}
+
+// A leftover of a killed save that another program holds for a moment
+// (without delete sharing) is removed once it is free: its removal is tried
+// again after the waits.
+TEST_F(SaveAndLoadFailures, HeldLeftoverIsRemovedOnceFree)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "the old text");
+    const auto leftover = folder / ".notes.txt.velmo-save-0123456789abcdef.tmp";
+    writeBytes(leftover, "killed");
+    makeOlder(leftover, std::chrono::minutes(120));
+    HANDLE holder = CreateFileW(leftover.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::thread release([holder] {
+        Sleep(100);
+        CloseHandle(holder);
+    });
+    EXPECT_TRUE(saveTextFile(utf16Of(file), u"saved"));
+    release.join();
+    EXPECT_EQ(readBytes(file), "saved");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
 }
 
 // The server's end of a named pipe, as another program offers one: listening
@@ -1554,6 +1699,8 @@ public:
             CloseHandle(server);
         server = INVALID_HANDLE_VALUE;
     }
+    // True when a client opened the pipe.
+    bool clientCame() const { return WaitForSingleObject(connected, 0) == WAIT_OBJECT_0; }
     // The bytes a client wrote into the pipe.
     DWORD bytesWritten() const
     {
@@ -1569,10 +1716,12 @@ private:
     bool listening = false;
 };
 
-// A named pipe with its server listening is refused at once for loading and
-// saving: the load waits for nothing from the server, the save writes nothing
-// into the pipe. A load or save still running after 10 seconds is a failure;
-// closing the server then ends it.
+// A named pipe with its server listening is refused by its name, before any
+// open, for loading and saving: no client comes to the server, the load waits
+// for nothing, the save writes nothing into the pipe. A load or save still
+// running after 10 seconds is a failure; closing the server then ends it.
+// Other names in the device namespace are refused alike (the rule's table is
+// WindowsPaths.WhatANameIsAndTheNameOpened).
 TEST_F(SaveAndLoadFailures, NamedPipesAreRefusedAtOnce)
 {
     const std::wstring name = L"\\\\.\\pipe\\velmo-test-" + std::to_wstring(GetCurrentProcessId()) + L"-";
@@ -1588,7 +1737,10 @@ TEST_F(SaveAndLoadFailures, NamedPipesAreRefusedAtOnce)
         const bool ended = used.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
         EXPECT_TRUE(ended) << "waited on the pipe";
         if (ended)
+        {
             EXPECT_EQ(pipe.bytesWritten(), 0u);
+            EXPECT_FALSE(pipe.clientCame()) << "the pipe was opened";
+        }
         else
             pipe.close();
         EXPECT_FALSE(used.get());
@@ -1702,10 +1854,10 @@ TEST(WindowsPermissions, OnlyADaclAllInheritedNeedsNoCopy)
         std::vector<unsigned char> acl = aclOf(row.entries);
         ASSERT_FALSE(acl.empty());
         reinterpret_cast<PACL>(acl.data())->AceCount += static_cast<WORD>(row.extraCount);
-        EXPECT_EQ(velmo::platform::windowsDaclNeedsCopying(acl.data(), row.isProtected), row.copied);
+        EXPECT_EQ(velmo::platform::daclNeedsCopying(acl.data(), row.isProtected), row.copied);
     }
     // A null DACL lets everyone do anything: the folder never gives that.
-    EXPECT_TRUE(velmo::platform::windowsDaclNeedsCopying(nullptr, false));
+    EXPECT_TRUE(velmo::platform::daclNeedsCopying(nullptr, false));
 }
 
 // Where the file system keeps the DACL it is given (Windows; Wine answers a
@@ -1749,6 +1901,87 @@ TEST_F(SaveAndLoadFailures, ExplicitPermissionsAreCopiedToTheNewFile)
         EXPECT_EQ(std::memcmp(daclAfter, daclBefore, daclBefore->AclSize), 0);
         EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes.txt"});
     }
+}
+
+// What the calls for a save's new file ask, as the system call spy sees them:
+// the new file is shared with nobody (no scanner can hold it), takes the
+// target's creation time as the system reported it, gets the target's hidden
+// bit and the archive bit, and each rename through its handle gives its
+// name's length in bytes. Wine reads a rename's name to its NUL, keeps no
+// creation time that can be set and reports the archive bit on every file, so
+// that the saved file alone shows none of these.
+TEST_F(SaveAndLoadFailures, NewFileCallsAskWhatIsDocumented)
+{
+    const auto file = folder / "notes.txt";
+    writeBytes(file, "the old text");
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    const std::uint64_t created = creationTimeOf(file);
+    ASSERT_NE(created, 0u);
+    velmo::text_file_tests::takeNewFileCalls();
+    EXPECT_TRUE(saveTextFile(utf16Of(file), u"the new text"));
+    const velmo::text_file_tests::NewFileCalls calls = velmo::text_file_tests::takeNewFileCalls();
+    EXPECT_EQ(calls.createdSharing, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(calls.creationTimes, std::vector<std::uint64_t>{created});
+    EXPECT_EQ(calls.attributes,
+              std::vector<std::uint32_t>{(attributes & FILE_ATTRIBUTE_HIDDEN) | FILE_ATTRIBUTE_ARCHIVE});
+    ASSERT_FALSE(calls.renameNameBytes.empty());
+    for (const auto& [given, named] : calls.renameNameBytes)
+    {
+        EXPECT_GT(named, 0u);
+        EXPECT_EQ(given, named) << "FileNameLength is not the name's size in bytes";
+    }
+    EXPECT_EQ(readBytes(file), "the new text");
+}
+
+// A symbolic link is followed: the file it leads to takes the text and the
+// link stays a link; a link to a missing file has that file made through it.
+// Skipped where the system makes no symbolic links (Wine 8 among them): the
+// rule on a link that cannot be followed is WindowsAnswers.ProbeRemovalLinkAndFlush;
+// what Windows does with such a link, no test here shows.
+TEST_F(SaveAndLoadFailures, WindowsLinkStaysALinkAndItsFileTakesTheText)
+{
+    const auto target = folder / "real.txt";
+    writeBytes(target, "old");
+    const auto link = folder / "link.txt";
+    const auto dangling = folder / "dangling.txt";
+    constexpr DWORD unprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    const auto isLink = [](const std::filesystem::path& path) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    };
+    // Wine 8 answers success and makes a link that it then reports as a
+    // plain file.
+    if (!CreateSymbolicLinkW(link.c_str(), L"real.txt", unprivileged)
+        || !CreateSymbolicLinkW(dangling.c_str(), L"later.txt", unprivileged) || !isLink(link) || !isLink(dangling))
+        GTEST_SKIP() << "the system makes no symbolic links it reports as such: not checked";
+    EXPECT_TRUE(saveTextFile(utf16Of(link), u"new"));
+    EXPECT_TRUE(isLink(link));
+    EXPECT_EQ(readBytes(target), "new");
+    EXPECT_TRUE(saveTextFile(utf16Of(dangling), u"later"));
+    EXPECT_TRUE(isLink(dangling));
+    EXPECT_EQ(readBytes(folder / "later.txt"), "later");
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"dangling.txt", "later.txt", "link.txt", "real.txt"}));
+}
+
+// A file saved by its 8.3 alias is saved by its long name: it keeps that
+// name, and the save clears the old leftovers named after it (Wine finds the
+// file by its alias itself; the leftovers show the name the save used).
+// Skipped where the file system gives no alias.
+TEST_F(SaveAndLoadFailures, FileSavedByItsShortNameKeepsItsLongName)
+{
+    const auto file = folder / "notes for the mix.text";
+    writeBytes(file, "old");
+    const auto leftover = folder / ".notes for the mix.text.velmo-save-0123456789abcdef.tmp";
+    writeBytes(leftover, "killed");
+    makeOlder(leftover, std::chrono::minutes(120));
+    wchar_t shortPath[MAX_PATH];
+    const DWORD length = GetShortPathNameW(file.c_str(), shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || std::filesystem::path(shortPath).filename() == file.filename())
+        GTEST_SKIP() << "the file system gives no 8.3 alias: not checked";
+    EXPECT_TRUE(saveTextFile(utf16Of(std::filesystem::path(shortPath)), u"new"));
+    EXPECT_EQ(readBytes(file), "new");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"notes for the mix.text"});
 }
 
 #endif

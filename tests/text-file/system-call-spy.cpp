@@ -10,7 +10,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <cwchar>
 #else
 #include <cerrno>
 #include <dlfcn.h>
@@ -172,6 +174,56 @@ BOOL WINAPI spiedWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, L
     return FALSE;
 }
 
+NewFileCalls newFileCalls;
+
+using CreateFunction = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+using SetTimeFunction = BOOL(WINAPI*)(HANDLE, const FILETIME*, const FILETIME*, const FILETIME*);
+using SetInformationFunction = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+CreateFunction realCreate = nullptr;
+SetTimeFunction realSetTime = nullptr;
+SetInformationFunction realSetInformation = nullptr;
+
+HANDLE WINAPI spiedCreate(LPCWSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                          DWORD flags, HANDLE pattern)
+{
+    if (disposition == CREATE_NEW)
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        newFileCalls.createdSharing.push_back(sharing);
+    }
+    return realCreate(name, access, sharing, security, disposition, flags, pattern);
+}
+
+BOOL WINAPI spiedSetTime(HANDLE file, const FILETIME* creation, const FILETIME* access, const FILETIME* written)
+{
+    if (creation != nullptr)
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        newFileCalls.creationTimes.push_back((std::uint64_t{creation->dwHighDateTime} << 32) | creation->dwLowDateTime);
+    }
+    return realSetTime(file, creation, access, written);
+}
+
+BOOL WINAPI spiedSetInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS what, LPVOID information, DWORD size)
+{
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (what == FileBasicInfo)
+        {
+            newFileCalls.attributes.push_back(static_cast<const FILE_BASIC_INFO*>(information)->FileAttributes);
+        }
+        else if (what == FileRenameInfo || what == static_cast<FILE_INFO_BY_HANDLE_CLASS>(22))
+        {
+            const auto* rename = static_cast<const FILE_RENAME_INFO*>(information);
+            const std::size_t room = (size - offsetof(FILE_RENAME_INFO, FileName)) / sizeof(WCHAR);
+            const std::size_t characters = wcsnlen(rename->FileName, room);
+            newFileCalls.renameNameBytes.emplace_back(rename->FileNameLength,
+                                                      static_cast<std::uint32_t>(characters * sizeof(WCHAR)));
+        }
+    }
+    return realSetInformation(file, what, information, size);
+}
+
 // Puts replacement in this executable's import slot of function, through
 // which the file layer linked into it calls the system; the function it held,
 // nullptr when there is no such slot.
@@ -215,9 +267,18 @@ const struct TakenOver
         realFlush = takeOverImport("FlushFileBuffers", &spiedFlush);
         realSetEnd = takeOverImport("SetEndOfFile", &spiedSetEnd);
         realWrite = takeOverImport("WriteFile", &spiedWrite);
+        realCreate = takeOverImport("CreateFileW", &spiedCreate);
+        realSetTime = takeOverImport("SetFileTime", &spiedSetTime);
+        realSetInformation = takeOverImport("SetFileInformationByHandle", &spiedSetInformation);
     }
 } takenOver;
 }  // namespace
+
+NewFileCalls takeNewFileCalls()
+{
+    const std::lock_guard<std::mutex> lock(guard);
+    return std::exchange(newFileCalls, {});
+}
 
 void fillDisk(bool full)
 {

@@ -4,14 +4,17 @@
 // FlushFileBuffers on Windows) is noted with the file it reached and the
 // file's size at the call, and can be made to fail as an I/O error fails it;
 // on Linux fchown can be made to answer EPERM; on Windows the disk can be made
-// full. Linux: this executable defines fsync and fchown, which the file layer
-// linked into it calls, and passes them on to the C library's; Windows: the
-// slots of FlushFileBuffers, SetEndOfFile and WriteFile in this executable's
-// import table are taken over when the executable starts.
+// full, and what the calls for a save's new file asked is noted. Linux: this
+// executable defines fsync and fchown, which the file layer linked into it
+// calls, and passes them on to the C library's; Windows: the slots of
+// FlushFileBuffers, SetEndOfFile, WriteFile, CreateFileW, SetFileTime and
+// SetFileInformationByHandle in this executable's import table are taken over
+// when the executable starts.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace velmo::text_file_tests
@@ -41,6 +44,19 @@ std::vector<Flushed> takeFlushes();
 int failFlushes(int count);
 
 #if defined(_WIN32)
+// What the calls made for a save's new file asked, since the last call: the
+// sharing of each file created new (CREATE_NEW), the creation times set, the
+// attributes set through the handle, and for each rename through the handle
+// its FileNameLength and the size in bytes of its name up to the NUL.
+struct NewFileCalls
+{
+    std::vector<std::uint32_t> createdSharing;
+    std::vector<std::uint64_t> creationTimes;
+    std::vector<std::uint32_t> attributes;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> renameNameBytes;
+};
+NewFileCalls takeNewFileCalls();
+
 // While full, no file grows: SetEndOfFile past a file's end fails, and so does
 // WriteFile past it, after writing the bytes before it (ERROR_DISK_FULL). A
 // file system whose files Wine extends in its server, outside any limit the
