@@ -215,7 +215,7 @@ TEST(DescriptionTexts, ReadBackAsTheTableHoldsThem)
 {
     const gmpi::ModuleTable* const modules[] = {&escapedTable};
     StringOut json;
-    gmpi::description::libraryDescription(json, "Velmo-Escapes", "1.0.0", modules);
+    velmo::libraries::libraryDescription(json, "Velmo-Escapes", "1.0.0", modules);
     std::string error;
     const std::optional<velmo::host::LibraryDescription> read = velmo::host::parseLibraryDescription(json.text, error);
     ASSERT_TRUE(read) << error << "\n" << json.text;
