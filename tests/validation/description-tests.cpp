@@ -7,6 +7,7 @@
 #include "tests/validation/validated-library.h"
 #include "velmo-host/module-description.h"
 #include "velmo-host/pin-value.h"
+#include "tests/validation/temp-folders.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ class DescribedModules : public ::testing::TestWithParam<std::string>
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() / ("velmo-description-test-" + GetParam());
+        folder = freshTempFolder("velmo-description-test-" + GetParam());
         std::filesystem::create_directories(folder);
         file = folder / "chosen.txt";
         std::ofstream(file, std::ios::binary) << "text from the file";

@@ -7,6 +7,7 @@
 // the invariants every module keeps (RandomRun::play); the module-specific
 // runs (text-file-random-tests.cpp, list-random-tests.cpp) check more.
 #include "tests/validation/random-run.h"
+#include "tests/validation/temp-folders.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ protected:
         for (char& c : folderName)
             if (c == ' ')
                 c = '-';
-        folder = std::filesystem::temp_directory_path() / folderName;
+        folder = freshTempFolder(folderName);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "sub.dir");
         std::ofstream(folder / "a.txt", std::ios::binary) << "first line\r\nsecond\r\n";

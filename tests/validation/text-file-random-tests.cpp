@@ -3,6 +3,7 @@
 // completed at once or later, locateFile answers; files that exist, are
 // missing, empty, binary, folders, and paths that are not UTF-8.
 #include "tests/validation/random-run.h"
+#include "tests/validation/temp-folders.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         previousFolder = std::filesystem::current_path();
-        folder = std::filesystem::temp_directory_path() / "velmo-validation-text-file";
+        folder = freshTempFolder("velmo-validation-text-file");
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "sub.dir");
         std::ofstream(folder / "a.txt", std::ios::binary) << "first line\r\nsecond\r\n";

@@ -7,6 +7,7 @@
 #include "velmo-host/pin-value.h"
 #include "velmo-host/script-event.h"
 #include "velmo-host/streaming-gui-host.h"
+#include "tests/validation/temp-folders.h"
 
 #include <gtest/gtest.h>
 
@@ -377,7 +378,7 @@ class InTempFolder
 {
 public:
     explicit InTempFolder(const char* name)
-        : previous(std::filesystem::current_path()), folder(std::filesystem::temp_directory_path() / name)
+        : previous(std::filesystem::current_path()), folder(freshTempFolder(name))
     {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
@@ -505,7 +506,7 @@ TEST(VelmoHostSessions, WarnWithoutChangingTheExitCode)
 // a pin described as taking values is named.
 TEST(VelmoHostSessions, WarnWhenADescribedPinRefusesAValue)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velmo-host-extra-pin";
+    const std::filesystem::path folder = freshTempFolder("velmo-host-extra-pin");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(inBin(file), folder / file);
@@ -786,7 +787,9 @@ TEST(VelmoHostSessions, ScriptsPastTheLimitStop)
     };
     playSessions(std::begin(sessions), std::end(sessions));
 
-    const std::filesystem::path script = std::filesystem::temp_directory_path() / "velmo-host-long.velmo";
+    const std::filesystem::path folder = freshTempFolder("velmo-host-long");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path script = folder / "long.velmo";
     {
         std::ofstream out(script, std::ios::binary);
         out << fits;
@@ -802,7 +805,7 @@ TEST(VelmoHostSessions, ScriptsPastTheLimitStop)
     EXPECT_EQ(runCommand({inBin(toList), texts, script.string()}, console, limit), exitBadScript);
     EXPECT_EQ(console.transcript, "2> velmo-host: cannot read script " + script.string() +
                                       ": it holds more than 32 bytes\n");
-    std::filesystem::remove(script);
+    std::filesystem::remove_all(folder);
 }
 
 // Every way of asking for the help prints what --help prints.
