@@ -378,7 +378,7 @@ class InTempFolder
 {
 public:
     explicit InTempFolder(const char* name)
-        : previous(std::filesystem::current_path()), folder(freshTempFolder(name))
+        : previous(std::filesystem::current_path()), folder(velmo::validation::freshTempFolder(name))
     {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
@@ -506,7 +506,7 @@ TEST(VelmoHostSessions, WarnWithoutChangingTheExitCode)
 // a pin described as taking values is named.
 TEST(VelmoHostSessions, WarnWhenADescribedPinRefusesAValue)
 {
-    const std::filesystem::path folder = freshTempFolder("velmo-host-extra-pin");
+    const std::filesystem::path folder = velmo::validation::freshTempFolder("velmo-host-extra-pin");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(inBin(file), folder / file);
@@ -787,7 +787,7 @@ TEST(VelmoHostSessions, ScriptsPastTheLimitStop)
     };
     playSessions(std::begin(sessions), std::end(sessions));
 
-    const std::filesystem::path folder = freshTempFolder("velmo-host-long");
+    const std::filesystem::path folder = velmo::validation::freshTempFolder("velmo-host-long");
     std::filesystem::create_directories(folder);
     const std::filesystem::path script = folder / "long.velmo";
     {
