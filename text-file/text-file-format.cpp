@@ -2,6 +2,16 @@
 
 #include "boundary/utf8.h"
 
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define VELMO_TEXT_FILE_SSE2 1
+#else
+#define VELMO_TEXT_FILE_SSE2 0
+#endif
+
 namespace velmo::text_file
 {
 namespace
@@ -9,6 +19,111 @@ namespace
 constexpr unsigned char carriageReturn = 0x0D;
 constexpr unsigned char lineFeed = 0x0A;
 constexpr unsigned char endOfText = 0x1A;
+
+// Bytes and units are looked at and converted a lane of 16 at a time.
+constexpr std::size_t lane = 16;
+
+// Bit j set where byte at[j] of the 16 there ends a run: a CR or 0x1A.
+unsigned runEndsInBytes(const unsigned char* at) noexcept
+{
+#if VELMO_TEXT_FILE_SSE2
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(carriageReturn))),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(endOfText))));
+    return static_cast<unsigned>(_mm_movemask_epi8(ends));
+#else
+    unsigned ends = 0;
+    for (unsigned j = 0; j < lane; ++j)
+        ends |= (at[j] == carriageReturn || at[j] == endOfText ? 1u : 0u) << j;
+    return ends;
+#endif
+}
+
+// Bit j set where unit at[j] of the 16 there ends a run: a line feed or a unit
+// above U+00FF.
+unsigned runEndsInUnits(const char16_t* at) noexcept
+{
+#if VELMO_TEXT_FILE_SSE2
+    const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
+    const __m128i lineFeeds = _mm_set1_epi16(static_cast<short>(lineFeed));
+    const __m128i zero = _mm_setzero_si128();
+    // All ones in the 16-bit lanes of units that are written as themselves.
+    const auto plain = [&](const char16_t* units) {
+        const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+        return _mm_andnot_si128(_mm_cmpeq_epi16(loaded, lineFeeds),
+                                _mm_cmpeq_epi16(_mm_and_si128(loaded, highByte), zero));
+    };
+    // Packed to one byte a unit, all ones or none, in order.
+    const __m128i plainUnits = _mm_packs_epi16(plain(at), plain(at + 8));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(plainUnits)) & 0xFFFFu;
+#else
+    unsigned ends = 0;
+    for (unsigned j = 0; j < lane; ++j)
+        ends |= (at[j] == lineFeed || at[j] > 0xFF ? 1u : 0u) << j;
+    return ends;
+#endif
+}
+
+// The characters of the 16 bytes at from, written at to. A loop of fixed
+// length between copies, which the compiler turns into vector code.
+void widenLane(const unsigned char* from, char16_t* to) noexcept
+{
+    unsigned char bytes[lane];
+    char16_t units[lane];
+    std::memcpy(bytes, from, sizeof bytes);
+    for (std::size_t j = 0; j < lane; ++j)
+        units[j] = bytes[j];
+    std::memcpy(to, units, sizeof units);
+}
+
+// The bytes of the 16 units at from (each at most U+00FF), written at to.
+void narrowLane(const char16_t* from, char* to) noexcept
+{
+    char16_t units[lane];
+    unsigned char bytes[lane];
+    std::memcpy(units, from, sizeof units);
+    for (std::size_t j = 0; j < lane; ++j)
+        bytes[j] = static_cast<unsigned char>(units[j]);
+    std::memcpy(to, bytes, sizeof bytes);
+}
+
+// Writes the characters of the bytes from from up to the first CR or 0x1A
+// (or end) at out, and returns where that run stops. Whole lanes are written
+// while 16 bytes are left, the lane holding the run's end included: out has
+// room for end - from units, and the units past the run are for the caller to
+// write over.
+const unsigned char* widenRun(const unsigned char* from, const unsigned char* end, char16_t* out) noexcept
+{
+    const unsigned char* at = from;
+    for (; static_cast<std::size_t>(end - at) >= lane; at += lane)
+    {
+        const unsigned ends = runEndsInBytes(at);
+        widenLane(at, out + (at - from));
+        if (ends != 0)
+            return at + std::countr_zero(ends);
+    }
+    for (; at != end && *at != carriageReturn && *at != endOfText; ++at)
+        out[at - from] = *at;
+    return at;
+}
+
+// Writes the bytes of the units from from up to the first line feed or unit
+// above U+00FF (or end) at out, and returns where that run stops; whole lanes
+// as widenRun: out has room for end - from bytes.
+const char16_t* narrowRun(const char16_t* from, const char16_t* end, char* out) noexcept
+{
+    const char16_t* at = from;
+    for (; static_cast<std::size_t>(end - at) >= lane; at += lane)
+    {
+        const unsigned ends = runEndsInUnits(at);
+        narrowLane(at, out + (at - from));
+        if (ends != 0)
+            return at + std::countr_zero(ends);
+    }
+    for (; at != end && *at != lineFeed && *at <= 0xFF; ++at)
+        out[at - from] = static_cast<char>(*at);
+    return at;
+}
 }  // namespace
 
 bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
@@ -17,7 +132,9 @@ bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
         return false;
     const std::size_t start = text.size();
     // One more than the bytes: a CR held from the previous block may be written
-    // before them.
+    // before them. Every unit is then written at most one place after the
+    // place of its byte, so that a lane of units written from a lane of bytes
+    // inside the block stays inside the text.
     text.resize(start + bytes.size() + 1);
     char16_t* out = text.data() + start;
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -38,31 +155,34 @@ bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
     }
     while (in != end)
     {
-        const unsigned char byte = *in++;
-        if (byte == carriageReturn)
-        {
-            if (in == end)
-            {
-                pendingCarriageReturn = true;
-                break;
-            }
-            if (*in == lineFeed)
-            {
-                ++in;
-                *out++ = u'\n';
-            }
-            else
-            {
-                *out++ = u'\r';
-            }
-            continue;
-        }
-        if (byte == endOfText)
+        // The run of bytes up to the next CR or 0x1A, each the character of
+        // its value.
+        const unsigned char* const stop = widenRun(in, end, out);
+        out += stop - in;
+        in = stop;
+        if (in == end)
+            break;
+        if (*in == endOfText)
         {
             ended = true;
             break;
         }
-        *out++ = byte;
+        // A CR: a line feed with the LF after it, else itself; at the end of
+        // the block it waits for the next one.
+        if (++in == end)
+        {
+            pendingCarriageReturn = true;
+            break;
+        }
+        if (*in == lineFeed)
+        {
+            ++in;
+            *out++ = u'\n';
+        }
+        else
+        {
+            *out++ = u'\r';
+        }
     }
     text.resize(static_cast<std::size_t>(out - text.data()));
     return !ended;
@@ -104,12 +224,18 @@ std::size_t encodeText(std::u16string_view text, char* out)
     const char16_t* const end = in + text.size();
     while (in != end)
     {
+        // The run of units up to the next line feed or unit above U+00FF,
+        // each the byte of its value.
+        const char16_t* const stop = narrowRun(in, end, out);
+        out += stop - in;
+        in = stop;
+        if (in == end)
+            break;
         const char16_t unit = *in++;
-        if (unit <= 0xFF)
+        if (unit == u'\n')
         {
-            if (unit == u'\n')
-                *out++ = static_cast<char>(carriageReturn);
-            *out++ = static_cast<char>(unit);
+            *out++ = static_cast<char>(carriageReturn);
+            *out++ = static_cast<char>(lineFeed);
             continue;
         }
         // No form in this format: one '?' for the character.
