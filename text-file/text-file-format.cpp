@@ -64,52 +64,26 @@ unsigned runEndsInUnits(const char16_t* at) noexcept
 #endif
 }
 
-// The characters of the 16 bytes at from, written at to. A loop of fixed
-// length between copies, which the compiler turns into vector code.
-void widenLane(const unsigned char* from, char16_t* to) noexcept
+// The characters of the 16 bytes at from, written at to: a loop of fixed
+// length the compiler turns into vector code.
+void widenLane(const unsigned char* __restrict from, char16_t* __restrict to) noexcept
 {
-    unsigned char bytes[lane];
-    char16_t units[lane];
-    std::memcpy(bytes, from, sizeof bytes);
     for (std::size_t j = 0; j < lane; ++j)
-        units[j] = bytes[j];
-    std::memcpy(to, units, sizeof units);
+        to[j] = from[j];
 }
 
 // The bytes of the 16 units at from (each at most U+00FF), written at to.
-void narrowLane(const char16_t* from, char* to) noexcept
+void narrowLane(const char16_t* __restrict from, char* __restrict to) noexcept
 {
-    char16_t units[lane];
-    unsigned char bytes[lane];
-    std::memcpy(units, from, sizeof units);
     for (std::size_t j = 0; j < lane; ++j)
-        bytes[j] = static_cast<unsigned char>(units[j]);
-    std::memcpy(to, bytes, sizeof bytes);
-}
-
-// Writes the characters of the bytes from from up to the first CR or 0x1A
-// (or end) at out, and returns where that run stops. Whole lanes are written
-// while 16 bytes are left, the lane holding the run's end included: out has
-// room for end - from units, and the units past the run are for the caller to
-// write over.
-const unsigned char* widenRun(const unsigned char* from, const unsigned char* end, char16_t* out) noexcept
-{
-    const unsigned char* at = from;
-    for (; static_cast<std::size_t>(end - at) >= lane; at += lane)
-    {
-        const unsigned ends = runEndsInBytes(at);
-        widenLane(at, out + (at - from));
-        if (ends != 0)
-            return at + std::countr_zero(ends);
-    }
-    for (; at != end && *at != carriageReturn && *at != endOfText; ++at)
-        out[at - from] = *at;
-    return at;
+        to[j] = static_cast<char>(from[j]);
 }
 
 // Writes the bytes of the units from from up to the first line feed or unit
-// above U+00FF (or end) at out, and returns where that run stops; whole lanes
-// as widenRun: out has room for end - from bytes.
+// above U+00FF (or end) at out, and returns where that run stops. Whole lanes
+// are written while 16 units are left, the lane holding the run's end
+// included: out has room for end - from bytes, and the bytes past the run are
+// for the caller to write over.
 const char16_t* narrowRun(const char16_t* from, const char16_t* end, char* out) noexcept
 {
     const char16_t* at = from;
@@ -128,8 +102,21 @@ const char16_t* narrowRun(const char16_t* from, const char16_t* end, char* out) 
 
 bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
 {
-    if (ended)
-        return false;
+    // In parts whose units fit the processor's nearest cache, so that the
+    // text's growth (which fills it) and the decoding write the same lines
+    // while they are at hand.
+    constexpr std::size_t partBytes = 8 * 1024;
+    while (!ended && !bytes.empty())
+    {
+        const std::string_view part = bytes.substr(0, partBytes);
+        decodePart(part, text);
+        bytes.remove_prefix(part.size());
+    }
+    return !ended;
+}
+
+void TextDecoder::decodePart(std::string_view bytes, std::u16string& text)
+{
     const std::size_t start = text.size();
     // One more than the bytes: a CR held from the previous block may be written
     // before them. Every unit is then written at most one place after the
@@ -153,39 +140,61 @@ bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
             *out++ = u'\r';
         }
     }
-    while (in != end)
+    // A lane at a time while a CR's next byte is in the block: the lane is
+    // written whole, and where it holds a CR or 0x1A the text goes on from
+    // that byte (the units written past it are written over).
+    while (static_cast<std::size_t>(end - in) > lane)
     {
-        // The run of bytes up to the next CR or 0x1A, each the character of
-        // its value.
-        const unsigned char* const stop = widenRun(in, end, out);
-        out += stop - in;
-        in = stop;
-        if (in == end)
-            break;
+        const unsigned ends = runEndsInBytes(in);
+        widenLane(in, out);
+        if (ends == 0)
+        {
+            in += lane;
+            out += lane;
+            continue;
+        }
+        const auto run = static_cast<std::size_t>(std::countr_zero(ends));
+        in += run;
+        out += run;
         if (*in == endOfText)
         {
             ended = true;
             break;
         }
-        // A CR: a line feed with the LF after it, else itself; at the end of
-        // the block it waits for the next one.
-        if (++in == end)
+        const bool pair = in[1] == lineFeed;
+        *out++ = pair ? u'\n' : u'\r';
+        in += pair ? 2 : 1;
+    }
+    // The last bytes one at a time: a CR at the end waits for the next block.
+    while (!ended && in != end)
+    {
+        const unsigned char byte = *in++;
+        if (byte == carriageReturn)
         {
-            pendingCarriageReturn = true;
+            if (in == end)
+            {
+                pendingCarriageReturn = true;
+                break;
+            }
+            if (*in == lineFeed)
+            {
+                ++in;
+                *out++ = u'\n';
+            }
+            else
+            {
+                *out++ = u'\r';
+            }
+            continue;
+        }
+        if (byte == endOfText)
+        {
+            ended = true;
             break;
         }
-        if (*in == lineFeed)
-        {
-            ++in;
-            *out++ = u'\n';
-        }
-        else
-        {
-            *out++ = u'\r';
-        }
+        *out++ = byte;
     }
     text.resize(static_cast<std::size_t>(out - text.data()));
-    return !ended;
 }
 
 void TextDecoder::finish(std::u16string& text)

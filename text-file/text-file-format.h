@@ -24,6 +24,9 @@ public:
     bool endMarkSeen() const { return ended; }
 
 private:
+    // decode for a part of a block.
+    void decodePart(std::string_view bytes, std::u16string& text);
+
     bool pendingCarriageReturn = false;
     bool ended = false;
 };
