@@ -39,6 +39,50 @@ unsigned runEndsInBytes(const unsigned char* at) noexcept
 #endif
 }
 
+// What decides how the 64 bytes from at on decode: bit j of carriageReturns
+// and lineFeeds set where byte at[j] is a CR or an LF; endMark whether one of
+// them is 0x1A.
+struct ByteBlock
+{
+    std::uint64_t carriageReturns;
+    std::uint64_t lineFeeds;
+    bool endMark;
+};
+
+constexpr std::size_t block = 4 * lane;
+
+ByteBlock readBlock(const unsigned char* at) noexcept
+{
+#if VELMO_TEXT_FILE_SSE2
+    const __m128i carriageReturns = _mm_set1_epi8(static_cast<char>(carriageReturn));
+    const __m128i lineFeeds = _mm_set1_epi8(static_cast<char>(lineFeed));
+    const __m128i endMarks = _mm_set1_epi8(static_cast<char>(endOfText));
+    ByteBlock found{0, 0, false};
+    __m128i marks = _mm_setzero_si128();
+    for (std::size_t j = 0; j < block; j += lane)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j));
+        found.carriageReturns |= std::uint64_t{static_cast<std::uint16_t>(
+                                     _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriageReturns)))}
+                                 << j;
+        found.lineFeeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)))}
+                           << j;
+        marks = _mm_or_si128(marks, _mm_cmpeq_epi8(bytes, endMarks));
+    }
+    found.endMark = _mm_movemask_epi8(marks) != 0;
+    return found;
+#else
+    ByteBlock found{0, 0, false};
+    for (std::size_t j = 0; j < block; ++j)
+    {
+        found.carriageReturns |= std::uint64_t{at[j] == carriageReturn} << j;
+        found.lineFeeds |= std::uint64_t{at[j] == lineFeed} << j;
+        found.endMark = found.endMark || at[j] == endOfText;
+    }
+    return found;
+#endif
+}
+
 // Bit j set where unit at[j] of the 16 there ends a run: a line feed or a unit
 // above U+00FF.
 unsigned runEndsInUnits(const char16_t* at) noexcept
@@ -64,19 +108,42 @@ unsigned runEndsInUnits(const char16_t* at) noexcept
 #endif
 }
 
-// The characters of the 16 bytes at from, written at to: a loop of fixed
-// length the compiler turns into vector code.
+// The characters of the 16 bytes at from, written at to. With SSE2 each half
+// is interleaved with zero bytes; elsewhere a loop of fixed length, which the
+// compiler turns into vector code where it can.
 void widenLane(const unsigned char* __restrict from, char16_t* __restrict to) noexcept
 {
+#if VELMO_TEXT_FILE_SSE2
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+#else
     for (std::size_t j = 0; j < lane; ++j)
         to[j] = from[j];
+#endif
+}
+
+// The characters of the 64 bytes at from, written at to.
+void widenBlock(const unsigned char* from, char16_t* to) noexcept
+{
+    for (std::size_t j = 0; j < block; j += lane)
+        widenLane(from + j, to + j);
 }
 
 // The bytes of the 16 units at from (each at most U+00FF), written at to.
+// With SSE2 the units are packed (none is above 0xFF to saturate); elsewhere
+// a loop of fixed length, as widenLane.
 void narrowLane(const char16_t* __restrict from, char* __restrict to) noexcept
 {
+#if VELMO_TEXT_FILE_SSE2
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(low, high));
+#else
     for (std::size_t j = 0; j < lane; ++j)
         to[j] = static_cast<char>(from[j]);
+#endif
 }
 
 // Writes the bytes of the units from from up to the first line feed or unit
@@ -115,6 +182,37 @@ bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
     return !ended;
 }
 
+bool TextDecoder::decodeLanes(const unsigned char*& in, const unsigned char* until, char16_t*& out) noexcept
+{
+    // A lane at a time: the lane is written whole, and where it holds a CR or
+    // 0x1A the text goes on from that byte (the units written past it are
+    // written over). A CR's next byte is read: until stands at least a lane
+    // before the end of the bytes.
+    while (in < until)
+    {
+        const unsigned ends = runEndsInBytes(in);
+        widenLane(in, out);
+        if (ends == 0)
+        {
+            in += lane;
+            out += lane;
+            continue;
+        }
+        const auto run = static_cast<std::size_t>(std::countr_zero(ends));
+        in += run;
+        out += run;
+        if (*in == endOfText)
+        {
+            ended = true;
+            return false;
+        }
+        const bool pair = in[1] == lineFeed;
+        *out++ = pair ? u'\n' : u'\r';
+        in += pair ? 2 : 1;
+    }
+    return true;
+}
+
 void TextDecoder::decodePart(std::string_view bytes, std::u16string& text)
 {
     const std::size_t start = text.size();
@@ -140,31 +238,36 @@ void TextDecoder::decodePart(std::string_view bytes, std::u16string& text)
             *out++ = u'\r';
         }
     }
-    // A lane at a time while a CR's next byte is in the block: the lane is
-    // written whole, and where it holds a CR or 0x1A the text goes on from
-    // that byte (the units written past it are written over).
-    while (static_cast<std::size_t>(end - in) > lane)
+    // 64 bytes at a time while what they and their line ends may read is in
+    // the part, when every CR among them is the first of a CR LF pair within
+    // them and none is 0x1A (the usual text): the bytes are written whole,
+    // then from each pair on once more, one place back for each pair before
+    // it, starting with its LF, as its line feed. Units written past the
+    // block's text are written over by what follows.
+    while (static_cast<std::size_t>(end - in) > 2 * block)
     {
-        const unsigned ends = runEndsInBytes(in);
-        widenLane(in, out);
-        if (ends == 0)
+        const ByteBlock found = readBlock(in);
+        std::uint64_t pairs = found.carriageReturns & (found.lineFeeds >> 1);
+        if (found.endMark || pairs != found.carriageReturns)
         {
-            in += lane;
-            out += lane;
+            // A CR alone, one whose LF is in the next block, or 0x1A: lane by
+            // lane up to the end of the block.
+            if (!decodeLanes(in, in + block, out))
+                break;
             continue;
         }
-        const auto run = static_cast<std::size_t>(std::countr_zero(ends));
-        in += run;
-        out += run;
-        if (*in == endOfText)
+        widenBlock(in, out);
+        std::size_t shift = 0;
+        for (; pairs != 0; pairs &= pairs - 1, ++shift)
         {
-            ended = true;
-            break;
+            const auto at = static_cast<std::size_t>(std::countr_zero(pairs));
+            widenBlock(in + at + 1, out + at - shift);
         }
-        const bool pair = in[1] == lineFeed;
-        *out++ = pair ? u'\n' : u'\r';
-        in += pair ? 2 : 1;
+        in += block;
+        out += block - shift;
     }
+    if (!ended && static_cast<std::size_t>(end - in) > lane)
+        decodeLanes(in, end - lane, out);
     // The last bytes one at a time: a CR at the end waits for the next block.
     while (!ended && in != end)
     {

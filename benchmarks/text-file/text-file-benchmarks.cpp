@@ -21,6 +21,7 @@
 #else
 #include <unistd.h>
 #endif
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -106,6 +107,17 @@ __attribute__((noinline)) void narrowAll(const char16_t* __restrict from, std::s
         to[i] = static_cast<unsigned char>(from[i]);
 }
 
+// Buffers of the limits and the in-memory figures are written once before
+// their runs: what is measured is the work, not the first touch of fresh
+// memory (which a load pays for the text it returns).
+template <class Unit>
+std::unique_ptr<Unit[]> touchedBuffer(std::size_t count)
+{
+    std::unique_ptr<Unit[]> buffer(new Unit[count]);
+    std::fill_n(buffer.get(), count, Unit{});
+    return buffer;
+}
+
 // Writes bytes into a new file, flushed to the device, then renamed over path,
 // as a save that keeps the old file until the new one is whole.
 void replaceFile(const std::string& path, const std::string& temporary, const void* bytes, std::size_t size)
@@ -149,8 +161,8 @@ void loadBaseline(benchmark::State& state)
 void loadLimit(benchmark::State& state)
 {
     const std::string path = files().input().string();
-    const std::unique_ptr<unsigned char[]> bytes(new unsigned char[fileBytes]);
-    const std::unique_ptr<char16_t[]> text(new char16_t[fileBytes]);
+    const std::unique_ptr<unsigned char[]> bytes = touchedBuffer<unsigned char>(fileBytes);
+    const std::unique_ptr<char16_t[]> text = touchedBuffer<char16_t>(fileBytes);
     for (auto _ : state)
     {
         std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -201,7 +213,7 @@ void saveLimit(benchmark::State& state)
     const std::string path = files().output().string();
     const std::string temporary = (files().folder / ".output.tmp").string();
     const std::u16string& text = files().text;
-    const std::unique_ptr<unsigned char[]> bytes(new unsigned char[text.size()]);
+    const std::unique_ptr<unsigned char[]> bytes = touchedBuffer<unsigned char>(text.size());
     for (auto _ : state)
     {
         narrowAll(text.data(), text.size(), bytes.get());
@@ -227,8 +239,7 @@ void decodeVelmo(benchmark::State& state)
 {
     constexpr std::size_t block = 256 * 1024;
     const std::string_view bytes = files().bytes;
-    std::u16string text;
-    text.reserve(bytes.size() + 1);
+    std::u16string text(bytes.size() + 1, u'\0');
     for (auto _ : state)
     {
         text.clear();
@@ -247,7 +258,7 @@ void decodeVelmo(benchmark::State& state)
 void decodeLimit(benchmark::State& state)
 {
     const std::string& bytes = files().bytes;
-    const std::unique_ptr<char16_t[]> text(new char16_t[bytes.size()]);
+    const std::unique_ptr<char16_t[]> text = touchedBuffer<char16_t>(bytes.size());
     for (auto _ : state)
     {
         widenAll(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), text.get());
@@ -262,7 +273,7 @@ void decodeLimit(benchmark::State& state)
 void encodeVelmo(benchmark::State& state)
 {
     const std::u16string& text = files().text;
-    const std::unique_ptr<char[]> bytes(new char[2 * text.size()]);
+    const std::unique_ptr<char[]> bytes = touchedBuffer<char>(2 * text.size());
     std::size_t written = 0;
     for (auto _ : state)
     {
@@ -278,7 +289,7 @@ void encodeVelmo(benchmark::State& state)
 void encodeLimit(benchmark::State& state)
 {
     const std::u16string& text = files().text;
-    const std::unique_ptr<unsigned char[]> bytes(new unsigned char[text.size()]);
+    const std::unique_ptr<unsigned char[]> bytes = touchedBuffer<unsigned char>(text.size());
     for (auto _ : state)
     {
         narrowAll(text.data(), text.size(), bytes.get());

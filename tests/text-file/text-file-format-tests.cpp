@@ -142,15 +142,20 @@ std::string encodedUnitByUnit(std::u16string_view text)
 }
 
 // Marks that end a run of plain bytes, alone and several in one lane of 16,
-// put at every place of three lanes of bytes of every value (high bytes and
-// U+0000 included), the bytes then cut into two blocks at every place: a CR at
-// a block's or a lane's end, CR CR LF across either, 0x1A anywhere.
+// put at every place of bytes of every value (high bytes and U+0000 included)
+// with a CR LF pair every 23, long enough for the decoder's blocks of 64
+// bytes; the bytes then cut into two blocks at every place: a CR at a read
+// block's, a block's or a lane's end, CR CR LF across either, 0x1A anywhere.
 TEST(DecodingInRuns, AgreesWithTheByteRuleForEveryMarkPlaceAndCut)
 {
     std::string plain;
-    for (unsigned j = 0; plain.size() < 48; ++j)
-        if (const char byte = static_cast<char>(j * 37 + 200); byte != '\r' && byte != '\x1A')
+    for (unsigned j = 0; plain.size() < 160; ++j)
+    {
+        if (j % 23 == 22)
+            plain += "\r\n";
+        else if (const char byte = static_cast<char>(j * 37 + 200); byte != '\r' && byte != '\x1A')
             plain.push_back(byte);
+    }
     for (const std::string_view mark : {"\r", "\r\n", "\r\r\n", "\x1A", "\r\x1A", "\n\r\n\r\r", "\r\n\x1A\r"})
     {
         for (std::size_t place = 0; place <= plain.size(); ++place)
