@@ -165,6 +165,77 @@ const char16_t* narrowRun(const char16_t* from, const char16_t* end, char* out) 
         out[at - from] = static_cast<char>(*at);
     return at;
 }
+
+// What decides how the 64 units from at on encode: bit j of lineFeeds set
+// where unit at[j] is a line feed; wide whether one of them is above U+00FF.
+struct UnitBlock
+{
+    std::uint64_t lineFeeds;
+    bool wide;
+};
+
+UnitBlock readUnitBlock(const char16_t* at) noexcept
+{
+#if VELMO_TEXT_FILE_SSE2
+    const __m128i lineFeeds = _mm_set1_epi16(static_cast<short>(lineFeed));
+    const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
+    UnitBlock found{0, false};
+    __m128i high = _mm_setzero_si128();
+    for (std::size_t j = 0; j < block; j += lane)
+    {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j + 8));
+        const __m128i feeds = _mm_packs_epi16(_mm_cmpeq_epi16(first, lineFeeds), _mm_cmpeq_epi16(second, lineFeeds));
+        found.lineFeeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(feeds))} << j;
+        high = _mm_or_si128(high, _mm_and_si128(_mm_or_si128(first, second), highByte));
+    }
+    found.wide = _mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF;
+    return found;
+#else
+    UnitBlock found{0, false};
+    for (std::size_t j = 0; j < block; ++j)
+    {
+        found.lineFeeds |= std::uint64_t{at[j] == lineFeed} << j;
+        found.wide = found.wide || at[j] > 0xFF;
+    }
+    return found;
+#endif
+}
+
+// The bytes of the 64 units at from, written at to; a unit above U+00FF
+// among them gives a byte that is for the caller to write over.
+void narrowBlock(const char16_t* from, char* to) noexcept
+{
+    for (std::size_t j = 0; j < block; j += lane)
+        narrowLane(from + j, to + j);
+}
+
+// Encodes the units from in on, run by run, while in stands before until,
+// writing at out.
+void encodeRuns(const char16_t*& in, const char16_t* until, const char16_t* end, char*& out) noexcept
+{
+    while (in < until)
+    {
+        // The run of units up to the next line feed or unit above U+00FF,
+        // each the byte of its value.
+        const char16_t* const stop = narrowRun(in, end, out);
+        out += stop - in;
+        in = stop;
+        if (in == end)
+            break;
+        const char16_t unit = *in++;
+        if (unit == u'\n')
+        {
+            *out++ = static_cast<char>(carriageReturn);
+            *out++ = static_cast<char>(lineFeed);
+            continue;
+        }
+        // No form in this format: one '?' for the character.
+        if (gmpi::isHighSurrogate(unit) && in != end && gmpi::isLowSurrogate(*in))
+            ++in;
+        *out++ = '?';
+    }
+}
 }  // namespace
 
 bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
@@ -334,27 +405,31 @@ std::size_t encodeText(std::u16string_view text, char* out)
     char* const begin = out;
     const char16_t* in = text.data();
     const char16_t* const end = in + text.size();
-    while (in != end)
+    // 64 units at a time while what their line feeds may read is in the text,
+    // when none of them is above U+00FF (the usual text): the units are
+    // written whole, then from each line feed on once more, a place further
+    // for each line feed before it, after the CR written before it. Bytes
+    // written past the block's bytes are written over by what follows.
+    while (static_cast<std::size_t>(end - in) > 2 * block)
     {
-        // The run of units up to the next line feed or unit above U+00FF,
-        // each the byte of its value.
-        const char16_t* const stop = narrowRun(in, end, out);
-        out += stop - in;
-        in = stop;
-        if (in == end)
-            break;
-        const char16_t unit = *in++;
-        if (unit == u'\n')
+        const UnitBlock found = readUnitBlock(in);
+        if (found.wide)
         {
-            *out++ = static_cast<char>(carriageReturn);
-            *out++ = static_cast<char>(lineFeed);
+            encodeRuns(in, in + block, end, out);
             continue;
         }
-        // No form in this format: one '?' for the character.
-        if (gmpi::isHighSurrogate(unit) && in != end && gmpi::isLowSurrogate(*in))
-            ++in;
-        *out++ = '?';
+        narrowBlock(in, out);
+        std::size_t shift = 0;
+        for (std::uint64_t lineFeeds = found.lineFeeds; lineFeeds != 0; lineFeeds &= lineFeeds - 1, ++shift)
+        {
+            const auto at = static_cast<std::size_t>(std::countr_zero(lineFeeds));
+            out[at + shift] = static_cast<char>(carriageReturn);
+            narrowBlock(in + at, out + at + shift + 1);
+        }
+        in += block;
+        out += block + shift;
     }
+    encodeRuns(in, end, end, out);
     return static_cast<std::size_t>(out - begin);
 }
 

@@ -178,14 +178,19 @@ TEST(DecodingInRuns, AgreesWithTheByteRuleForEveryMarkPlaceAndCut)
 }
 
 // Units that end a run of plain units (a line feed, above U+00FF, surrogates
-// paired or alone), alone and several, at every place of three lanes of units
-// of every byte value, into a buffer of exactly two bytes a unit.
+// paired or alone), alone and several, at every place of units of every byte
+// value with a line feed every 23, long enough for the encoder's blocks of 64
+// units, into a buffer of exactly two bytes a unit.
 TEST(EncodingInRuns, AgreesWithTheUnitRuleForEveryMarkPlace)
 {
     std::u16string plain;
-    for (unsigned j = 0; plain.size() < 48; ++j)
-        if (const char16_t unit = static_cast<char16_t>((j * 53 + 7) % 256); unit != u'\n')
+    for (unsigned j = 0; plain.size() < 160; ++j)
+    {
+        if (j % 23 == 22)
+            plain.push_back(u'\n');
+        else if (const char16_t unit = static_cast<char16_t>((j * 53 + 7) % 256); unit != u'\n')
             plain.push_back(unit);
+    }
     for (const std::u16string_view mark : {u"\n", u"\u0100", u"\uFFFF", u"\U0001D11E", u"\xD800", u"\xDC00",
                                            u"\n\n\u20AC\n", u"\xD800\xD800\xDC00\n"})
     {
