@@ -3,7 +3,10 @@
 // and counting with that cut as many units;
 // writing the text back gives the bytes read, lone line feeds as CR LF; and
 // loadTextFile on a file of those bytes (sometimes behind a full read block, so
-// that the cut falls inside them) gives the same text.
+// that the cut falls inside them) gives the same text. The same input read as
+// UTF-16 code units is written, into a buffer of exactly two bytes a unit, as
+// the format's rule gives unit by unit.
+#include "boundary/utf8.h"
 #include "fuzz/fuzz-checks.h"
 #include "tests/support/text-file-probes.h"
 #include "tests/text-file/whole-text.h"
@@ -13,8 +16,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -35,6 +40,26 @@ std::string expectedRewrite(std::string_view bytes)
         out.push_back(bytes[i]);
     }
     return out;
+}
+
+// The bytes of text by the format's rule, one unit at a time.
+std::string encodedUnitByUnit(std::u16string_view text)
+{
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == u'\n')
+            bytes += "\r\n";
+        else if (text[i] <= 0xFF)
+            bytes.push_back(static_cast<char>(text[i]));
+        else
+        {
+            if (gmpi::isHighSurrogate(text[i]) && i + 1 < text.size() && gmpi::isLowSurrogate(text[i + 1]))
+                ++i;
+            bytes.push_back('?');
+        }
+    }
+    return bytes;
 }
 
 const std::filesystem::path& scratchFile()
@@ -71,6 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (counter.count(bytes.substr(0, cut)))
         counter.count(bytes.substr(cut));
     require(counter.units() == text.size());
+
+    std::u16string units(bytes.size() / 2, u'\0');
+    std::memcpy(units.data(), bytes.data(), 2 * units.size());
+    const std::unique_ptr<char[]> encoded(new char[2 * units.size()]);
+    require(std::string_view(encoded.get(), velmo::text_file::encodeText(units, encoded.get()))
+            == encodedUnitByUnit(units));
 
     // One input in eight goes through a real file, one in 128 behind a whole
     // block of filler so that the reader's block boundary falls inside it.

@@ -110,6 +110,38 @@ std::optional<double> readMagnitude(std::string_view text)
         return std::nullopt;
     return value;
 }
+// The most digits a plain decimal is read from by hand: their integer is below
+// 2^53, a double holds it exactly.
+constexpr size_t plainDigitsAtMost = 15;
+
+// The magnitude of a plain decimal at the start of text, as the lists write
+// them: digits with a point among or after them ('12.5000', '3', '.5', '5.')
+// and nothing after them that could continue a number; nothing for any other
+// text, or for more than plainDigitsAtMost digits. Its digits as one integer
+// and the power of ten below them are both exact doubles, so that their
+// quotient is the correctly rounded value, as from_chars gives it.
+std::optional<double> readPlainDecimal(std::u16string_view text) noexcept
+{
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const size_t size = text.size();
+    // The digits' integer; past plainDigitsAtMost digits it is not used.
+    uint64_t digits = 0;
+    size_t i = 0;
+    for (; i < size && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        digits = digits * 10 + static_cast<uint64_t>(text[i] - u'0');
+    size_t count = i;
+    size_t decimals = 0;
+    if (i < size && text[i] == u'.')
+    {
+        for (++i; i < size && text[i] >= u'0' && text[i] <= u'9'; ++i, ++decimals)
+            digits = digits * 10 + static_cast<uint64_t>(text[i] - u'0');
+        count += decimals;
+    }
+    if (count == 0 || count > plainDigitsAtMost || (i < size && mayContinueNumber(text[i])))
+        return std::nullopt;
+    return static_cast<double>(digits) / powersOfTen[decimals];
+}
 }  // namespace
 
 char* writeNumber(char* at, float value) noexcept
@@ -166,6 +198,8 @@ double readNumber(std::u16string_view text)
         negative = text[start] == u'-';
         ++start;
     }
+    if (const std::optional<double> plain = readPlainDecimal(text.substr(start)))
+        return negative ? -*plain : *plain;
     size_t end = start;
     while (end < text.size() && mayContinueNumber(text[end]))
         ++end;

@@ -2,6 +2,16 @@
 
 #include "boundary/utf8.h"
 
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define VELMO_TEXT_FILE_SSE2 1
+#else
+#define VELMO_TEXT_FILE_SSE2 0
+#endif
+
 namespace velmo::text_file
 {
 namespace
@@ -9,15 +19,278 @@ namespace
 constexpr unsigned char carriageReturn = 0x0D;
 constexpr unsigned char lineFeed = 0x0A;
 constexpr unsigned char endOfText = 0x1A;
+
+// Bytes and units are looked at and converted a lane of 16 at a time.
+constexpr std::size_t lane = 16;
+
+// Bit j set where byte at[j] of the 16 there ends a run: a CR or 0x1A.
+unsigned runEndsInBytes(const unsigned char* at) noexcept
+{
+#if VELMO_TEXT_FILE_SSE2
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(carriageReturn))),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(endOfText))));
+    return static_cast<unsigned>(_mm_movemask_epi8(ends));
+#else
+    unsigned ends = 0;
+    for (unsigned j = 0; j < lane; ++j)
+        ends |= (at[j] == carriageReturn || at[j] == endOfText ? 1u : 0u) << j;
+    return ends;
+#endif
+}
+
+// What decides how the 64 bytes from at on decode: bit j of carriageReturns
+// and lineFeeds set where byte at[j] is a CR or an LF; endMark whether one of
+// them is 0x1A.
+struct ByteBlock
+{
+    std::uint64_t carriageReturns;
+    std::uint64_t lineFeeds;
+    bool endMark;
+};
+
+constexpr std::size_t block = 4 * lane;
+
+ByteBlock readBlock(const unsigned char* at) noexcept
+{
+#if VELMO_TEXT_FILE_SSE2
+    const __m128i carriageReturns = _mm_set1_epi8(static_cast<char>(carriageReturn));
+    const __m128i lineFeeds = _mm_set1_epi8(static_cast<char>(lineFeed));
+    const __m128i endMarks = _mm_set1_epi8(static_cast<char>(endOfText));
+    ByteBlock found{0, 0, false};
+    __m128i marks = _mm_setzero_si128();
+    for (std::size_t j = 0; j < block; j += lane)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j));
+        found.carriageReturns |= std::uint64_t{static_cast<std::uint16_t>(
+                                     _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriageReturns)))}
+                                 << j;
+        found.lineFeeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)))}
+                           << j;
+        marks = _mm_or_si128(marks, _mm_cmpeq_epi8(bytes, endMarks));
+    }
+    found.endMark = _mm_movemask_epi8(marks) != 0;
+    return found;
+#else
+    ByteBlock found{0, 0, false};
+    for (std::size_t j = 0; j < block; ++j)
+    {
+        found.carriageReturns |= std::uint64_t{at[j] == carriageReturn} << j;
+        found.lineFeeds |= std::uint64_t{at[j] == lineFeed} << j;
+        found.endMark = found.endMark || at[j] == endOfText;
+    }
+    return found;
+#endif
+}
+
+// Bit j set where unit at[j] of the 16 there ends a run: a line feed or a unit
+// above U+00FF.
+unsigned runEndsInUnits(const char16_t* at) noexcept
+{
+#if VELMO_TEXT_FILE_SSE2
+    const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
+    const __m128i lineFeeds = _mm_set1_epi16(static_cast<short>(lineFeed));
+    const __m128i zero = _mm_setzero_si128();
+    // All ones in the 16-bit lanes of units that are written as themselves.
+    const auto plain = [&](const char16_t* units) {
+        const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+        return _mm_andnot_si128(_mm_cmpeq_epi16(loaded, lineFeeds),
+                                _mm_cmpeq_epi16(_mm_and_si128(loaded, highByte), zero));
+    };
+    // Packed to one byte a unit, all ones or none, in order.
+    const __m128i plainUnits = _mm_packs_epi16(plain(at), plain(at + 8));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(plainUnits)) & 0xFFFFu;
+#else
+    unsigned ends = 0;
+    for (unsigned j = 0; j < lane; ++j)
+        ends |= (at[j] == lineFeed || at[j] > 0xFF ? 1u : 0u) << j;
+    return ends;
+#endif
+}
+
+// The characters of the 16 bytes at from, written at to. With SSE2 each half
+// is interleaved with zero bytes; elsewhere a loop of fixed length, which the
+// compiler turns into vector code where it can.
+void widenLane(const unsigned char* __restrict from, char16_t* __restrict to) noexcept
+{
+#if VELMO_TEXT_FILE_SSE2
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+#else
+    for (std::size_t j = 0; j < lane; ++j)
+        to[j] = from[j];
+#endif
+}
+
+// The characters of the 64 bytes at from, written at to.
+void widenBlock(const unsigned char* from, char16_t* to) noexcept
+{
+    for (std::size_t j = 0; j < block; j += lane)
+        widenLane(from + j, to + j);
+}
+
+// The bytes of the 16 units at from (each at most U+00FF), written at to.
+// With SSE2 the units are packed (none is above 0xFF to saturate); elsewhere
+// a loop of fixed length, as widenLane.
+void narrowLane(const char16_t* __restrict from, char* __restrict to) noexcept
+{
+#if VELMO_TEXT_FILE_SSE2
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(low, high));
+#else
+    for (std::size_t j = 0; j < lane; ++j)
+        to[j] = static_cast<char>(from[j]);
+#endif
+}
+
+// Writes the bytes of the units from from up to the first line feed or unit
+// above U+00FF (or end) at out, and returns where that run stops. Whole lanes
+// are written while 16 units are left, the lane holding the run's end
+// included: out has room for end - from bytes, and the bytes past the run are
+// for the caller to write over.
+const char16_t* narrowRun(const char16_t* from, const char16_t* end, char* out) noexcept
+{
+    const char16_t* at = from;
+    for (; static_cast<std::size_t>(end - at) >= lane; at += lane)
+    {
+        const unsigned ends = runEndsInUnits(at);
+        narrowLane(at, out + (at - from));
+        if (ends != 0)
+            return at + std::countr_zero(ends);
+    }
+    for (; at != end && *at != lineFeed && *at <= 0xFF; ++at)
+        out[at - from] = static_cast<char>(*at);
+    return at;
+}
+
+// What decides how the 64 units from at on encode: bit j of lineFeeds set
+// where unit at[j] is a line feed; wide whether one of them is above U+00FF.
+struct UnitBlock
+{
+    std::uint64_t lineFeeds;
+    bool wide;
+};
+
+UnitBlock readUnitBlock(const char16_t* at) noexcept
+{
+#if VELMO_TEXT_FILE_SSE2
+    const __m128i lineFeeds = _mm_set1_epi16(static_cast<short>(lineFeed));
+    const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
+    UnitBlock found{0, false};
+    __m128i high = _mm_setzero_si128();
+    for (std::size_t j = 0; j < block; j += lane)
+    {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j + 8));
+        const __m128i feeds = _mm_packs_epi16(_mm_cmpeq_epi16(first, lineFeeds), _mm_cmpeq_epi16(second, lineFeeds));
+        found.lineFeeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(feeds))} << j;
+        high = _mm_or_si128(high, _mm_and_si128(_mm_or_si128(first, second), highByte));
+    }
+    found.wide = _mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF;
+    return found;
+#else
+    UnitBlock found{0, false};
+    for (std::size_t j = 0; j < block; ++j)
+    {
+        found.lineFeeds |= std::uint64_t{at[j] == lineFeed} << j;
+        found.wide = found.wide || at[j] > 0xFF;
+    }
+    return found;
+#endif
+}
+
+// The bytes of the 64 units at from, written at to; a unit above U+00FF
+// among them gives a byte that is for the caller to write over.
+void narrowBlock(const char16_t* from, char* to) noexcept
+{
+    for (std::size_t j = 0; j < block; j += lane)
+        narrowLane(from + j, to + j);
+}
+
+// Encodes the units from in on, run by run, while in stands before until,
+// writing at out.
+void encodeRuns(const char16_t*& in, const char16_t* until, const char16_t* end, char*& out) noexcept
+{
+    while (in < until)
+    {
+        // The run of units up to the next line feed or unit above U+00FF,
+        // each the byte of its value.
+        const char16_t* const stop = narrowRun(in, end, out);
+        out += stop - in;
+        in = stop;
+        if (in == end)
+            break;
+        const char16_t unit = *in++;
+        if (unit == u'\n')
+        {
+            *out++ = static_cast<char>(carriageReturn);
+            *out++ = static_cast<char>(lineFeed);
+            continue;
+        }
+        // No form in this format: one '?' for the character.
+        if (gmpi::isHighSurrogate(unit) && in != end && gmpi::isLowSurrogate(*in))
+            ++in;
+        *out++ = '?';
+    }
+}
 }  // namespace
 
 bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
 {
-    if (ended)
-        return false;
+    // In parts whose units fit the processor's nearest cache, so that the
+    // text's growth (which fills it) and the decoding write the same lines
+    // while they are at hand.
+    constexpr std::size_t partBytes = 8 * 1024;
+    while (!ended && !bytes.empty())
+    {
+        const std::string_view part = bytes.substr(0, partBytes);
+        decodePart(part, text);
+        bytes.remove_prefix(part.size());
+    }
+    return !ended;
+}
+
+bool TextDecoder::decodeLanes(const unsigned char*& in, const unsigned char* until, char16_t*& out) noexcept
+{
+    // A lane at a time: the lane is written whole, and where it holds a CR or
+    // 0x1A the text goes on from that byte (the units written past it are
+    // written over). A CR's next byte is read: until stands at least a lane
+    // before the end of the bytes.
+    while (in < until)
+    {
+        const unsigned ends = runEndsInBytes(in);
+        widenLane(in, out);
+        if (ends == 0)
+        {
+            in += lane;
+            out += lane;
+            continue;
+        }
+        const auto run = static_cast<std::size_t>(std::countr_zero(ends));
+        in += run;
+        out += run;
+        if (*in == endOfText)
+        {
+            ended = true;
+            return false;
+        }
+        const bool pair = in[1] == lineFeed;
+        *out++ = pair ? u'\n' : u'\r';
+        in += pair ? 2 : 1;
+    }
+    return true;
+}
+
+void TextDecoder::decodePart(std::string_view bytes, std::u16string& text)
+{
     const std::size_t start = text.size();
     // One more than the bytes: a CR held from the previous block may be written
-    // before them.
+    // before them. Every unit is then written at most one place after the
+    // place of its byte, so that a lane of units written from a lane of bytes
+    // inside the block stays inside the text.
     text.resize(start + bytes.size() + 1);
     char16_t* out = text.data() + start;
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -36,7 +309,38 @@ bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
             *out++ = u'\r';
         }
     }
-    while (in != end)
+    // 64 bytes at a time while what they and their line ends may read is in
+    // the part, when every CR among them is the first of a CR LF pair within
+    // them and none is 0x1A (the usual text): the bytes are written whole,
+    // then from each pair on once more, one place back for each pair before
+    // it, starting with its LF, as its line feed. Units written past the
+    // block's text are written over by what follows.
+    while (static_cast<std::size_t>(end - in) > 2 * block)
+    {
+        const ByteBlock found = readBlock(in);
+        std::uint64_t pairs = found.carriageReturns & (found.lineFeeds >> 1);
+        if (found.endMark || pairs != found.carriageReturns)
+        {
+            // A CR alone, one whose LF is in the next block, or 0x1A: lane by
+            // lane up to the end of the block.
+            if (!decodeLanes(in, in + block, out))
+                break;
+            continue;
+        }
+        widenBlock(in, out);
+        std::size_t shift = 0;
+        for (; pairs != 0; pairs &= pairs - 1, ++shift)
+        {
+            const auto at = static_cast<std::size_t>(std::countr_zero(pairs));
+            widenBlock(in + at + 1, out + at - shift);
+        }
+        in += block;
+        out += block - shift;
+    }
+    if (!ended && static_cast<std::size_t>(end - in) > lane)
+        decodeLanes(in, end - lane, out);
+    // The last bytes one at a time: a CR at the end waits for the next block.
+    while (!ended && in != end)
     {
         const unsigned char byte = *in++;
         if (byte == carriageReturn)
@@ -65,7 +369,6 @@ bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
         *out++ = byte;
     }
     text.resize(static_cast<std::size_t>(out - text.data()));
-    return !ended;
 }
 
 void TextDecoder::finish(std::u16string& text)
@@ -102,21 +405,31 @@ std::size_t encodeText(std::u16string_view text, char* out)
     char* const begin = out;
     const char16_t* in = text.data();
     const char16_t* const end = in + text.size();
-    while (in != end)
+    // 64 units at a time while what their line feeds may read is in the text,
+    // when none of them is above U+00FF (the usual text): the units are
+    // written whole, then from each line feed on once more, a place further
+    // for each line feed before it, after the CR written before it. Bytes
+    // written past the block's bytes are written over by what follows.
+    while (static_cast<std::size_t>(end - in) > 2 * block)
     {
-        const char16_t unit = *in++;
-        if (unit <= 0xFF)
+        const UnitBlock found = readUnitBlock(in);
+        if (found.wide)
         {
-            if (unit == u'\n')
-                *out++ = static_cast<char>(carriageReturn);
-            *out++ = static_cast<char>(unit);
+            encodeRuns(in, in + block, end, out);
             continue;
         }
-        // No form in this format: one '?' for the character.
-        if (gmpi::isHighSurrogate(unit) && in != end && gmpi::isLowSurrogate(*in))
-            ++in;
-        *out++ = '?';
+        narrowBlock(in, out);
+        std::size_t shift = 0;
+        for (std::uint64_t lineFeeds = found.lineFeeds; lineFeeds != 0; lineFeeds &= lineFeeds - 1, ++shift)
+        {
+            const auto at = static_cast<std::size_t>(std::countr_zero(lineFeeds));
+            out[at + shift] = static_cast<char>(carriageReturn);
+            narrowBlock(in + at, out + at + shift + 1);
+        }
+        in += block;
+        out += block + shift;
     }
+    encodeRuns(in, end, end, out);
     return static_cast<std::size_t>(out - begin);
 }
 

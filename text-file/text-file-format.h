@@ -24,6 +24,13 @@ public:
     bool endMarkSeen() const { return ended; }
 
 private:
+    // decode for a part of a block.
+    void decodePart(std::string_view bytes, std::u16string& text);
+    // Decodes lane by lane from in on while in stands before until (at least
+    // a lane before the end of the bytes), writing at out; false once 0x1A has
+    // been met.
+    bool decodeLanes(const unsigned char*& in, const unsigned char* until, char16_t*& out) noexcept;
+
     bool pendingCarriageReturn = false;
     bool ended = false;
 };

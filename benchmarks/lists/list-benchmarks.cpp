@@ -2,11 +2,13 @@
 // doing the work, and "<Figure>/Velmo", the module doing it in one host call.
 // scripts/bench prints Velmo / Baseline.
 #include "lists/animations-to-list-gui.h"
+#include "lists/list-of-lists-gui.h"
 #include "lists/texts-to-list-gui.h"
 #include "tests/support/counting-gui-host.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,8 @@ using velmo::lists::TextsToListGui;
 constexpr size_t itemCount = 2000;
 constexpr size_t itemUnits = 16;
 constexpr std::u16string_view separator = u", ";
+// List of Lists joins its items with its own separator.
+constexpr std::u16string_view listsSeparator = u"; ";
 
 velmo::host::CountingGuiHost host;
 
@@ -47,7 +51,7 @@ std::vector<float> makeNumbers()
     return numbers;
 }
 
-std::u16string joined(const std::vector<std::u16string>& items)
+std::u16string joined(const std::vector<std::u16string>& items, std::u16string_view separator = ::separator)
 {
     std::u16string text;
     for (size_t i = 0; i < items.size(); ++i)
@@ -70,12 +74,13 @@ int32_t setText(gmpi::IMpUserInterface2& module, int32_t pinId, const std::u16st
 // copied into its storage, then the items joined into a buffer unit by unit,
 // each unit compared with the previous list's at the same place until a piece
 // differs; the buffers are swapped when the list changed.
+template <const std::u16string_view& separator>
 void textsSetItemBaseline(benchmark::State& state)
 {
     std::vector<std::u16string> items = makeItems();
     std::u16string variants[2] = {items[1000], items[1000]};
     variants[0][0] = u'I';
-    std::u16string list = joined(items);
+    std::u16string list = joined(items, separator);
     std::u16string scratch = list;
     size_t round = 0;
     for (auto _ : state)
@@ -127,10 +132,11 @@ void textsSetItemBaseline(benchmark::State& state)
     }
 }
 
+template <class Module>
 void textsSetItemVelmo(benchmark::State& state)
 {
     const std::vector<std::u16string> items = makeItems();
-    auto* module = new TextsToListGui();
+    auto* module = new Module();
     module->setHost(&host);
     for (size_t i = 0; i < items.size(); ++i)
         setText(*module, static_cast<int32_t>(i + 1), items[i]);
@@ -208,9 +214,10 @@ void animationsSetInputSnprintfBaseline(benchmark::State& state)
 
 // --- Texts to List: the list notified and cut into the items.
 
+template <const std::u16string_view& separator>
 void textsCutBaseline(benchmark::State& state)
 {
-    const std::u16string text = joined(makeItems());
+    const std::u16string text = joined(makeItems(), separator);
     std::vector<std::u16string> pieces(itemCount);
     for (auto _ : state)
     {
@@ -226,14 +233,66 @@ void textsCutBaseline(benchmark::State& state)
     }
 }
 
+template <class Module, const std::u16string_view& separator>
 void textsCutVelmo(benchmark::State& state)
 {
     const std::vector<std::u16string> items = makeItems();
-    auto* module = new TextsToListGui();
+    auto* module = new Module();
     module->setHost(&host);
     for (size_t i = 0; i < items.size(); ++i)
         setText(*module, static_cast<int32_t>(i + 1), items[i]);
-    setText(*module, 0, joined(items));
+    setText(*module, 0, joined(items, separator));
+    for (auto _ : state)
+        module->notifyPin(0, 0);
+    module->release();
+}
+
+// --- Animations to List: the list notified and cut into the numbers.
+
+// A search-and-read cut of the same list: each piece narrowed and read with
+// std::from_chars into a preallocated float.
+void animationsCutBaseline(benchmark::State& state)
+{
+    const std::vector<float> numbers = makeNumbers();
+    std::u16string text;
+    for (size_t i = 0; i < numbers.size(); ++i)
+    {
+        char digits[64];
+        const char* const end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(numbers[i]),
+                                              std::chars_format::fixed, 4).ptr;
+        if (i > 0)
+            text.append(separator);
+        text.append(static_cast<const char*>(digits), end);
+    }
+    std::vector<float> read(itemCount);
+    for (auto _ : state)
+    {
+        std::u16string_view rest = text;
+        for (float& number : read)
+        {
+            const size_t at = rest.find(separator);
+            const std::u16string_view piece = rest.substr(0, at);
+            char narrow[64];
+            const size_t length = std::min(piece.size(), sizeof narrow);
+            for (size_t j = 0; j < length; ++j)
+                narrow[j] = static_cast<char>(piece[j]);
+            double value = 0.0;
+            std::from_chars(narrow, narrow + length, value);
+            number = static_cast<float>(value);
+            rest.remove_prefix(at == std::u16string_view::npos ? rest.size() : at + separator.size());
+        }
+        benchmark::DoNotOptimize(read.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void animationsCutVelmo(benchmark::State& state)
+{
+    const std::vector<float> numbers = makeNumbers();
+    auto* module = new AnimationsToListGui();
+    module->setHost(&host);
+    for (size_t i = 0; i < numbers.size(); ++i)
+        module->setPin(static_cast<int32_t>(i + 1), 0, sizeof(float), &numbers[i]);
     for (auto _ : state)
         module->notifyPin(0, 0);
     module->release();
@@ -276,14 +335,20 @@ void listCutWithoutSeparatorsVelmo(benchmark::State& state)
 
 const bool registered = [] {
     const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
-        {"TextsToListSetItem/Baseline", textsSetItemBaseline},
-        {"TextsToListSetItem/Velmo", textsSetItemVelmo},
+        {"TextsToListSetItem/Baseline", textsSetItemBaseline<separator>},
+        {"TextsToListSetItem/Velmo", textsSetItemVelmo<TextsToListGui>},
+        {"ListOfListsSetItem/Baseline", textsSetItemBaseline<listsSeparator>},
+        {"ListOfListsSetItem/Velmo", textsSetItemVelmo<ListOfListsGui>},
         {"AnimationsToListSetInput/Baseline", animationsSetInputBaseline},
         {"AnimationsToListSetInput/Velmo", animationsSetInputVelmo},
         {"AnimationsToListSetInputSnprintf/Baseline", animationsSetInputSnprintfBaseline},
         {"AnimationsToListSetInputSnprintf/Velmo", animationsSetInputVelmo},
-        {"TextsToListCut/Baseline", textsCutBaseline},
-        {"TextsToListCut/Velmo", textsCutVelmo},
+        {"TextsToListCut/Baseline", textsCutBaseline<separator>},
+        {"TextsToListCut/Velmo", textsCutVelmo<TextsToListGui, separator>},
+        {"ListOfListsCut/Baseline", textsCutBaseline<listsSeparator>},
+        {"ListOfListsCut/Velmo", textsCutVelmo<ListOfListsGui, listsSeparator>},
+        {"AnimationsToListCut/Baseline", animationsCutBaseline},
+        {"AnimationsToListCut/Velmo", animationsCutVelmo},
         {"ListCutWithoutSeparators/Baseline", listCutWithoutSeparatorsBaseline},
         {"ListCutWithoutSeparators/Velmo", listCutWithoutSeparatorsVelmo},
     };

@@ -1,9 +1,14 @@
 // TextFileLoad: loadTextFile against reading the whole file into memory and
-// widening it with CR LF folding in a plain loop.
+// widening it with CR LF folding in a plain loop; its limit: the file's bytes
+// read into a buffer and widened, without the CR LF rule, by vector code.
 // TextFileSave: saveTextFile against narrowing the whole text (line feeds as
 // CR LF) and writing it with one fwrite into a new file that is flushed to the
-// device and renamed over the old one.
+// device and renamed over the old one; its limit: the same write of a text
+// narrowed, without the line feed rule, by vector code.
+// TextDecode, TextEncode: the text format's decoder and encoder alone over the
+// 64 MiB in memory, against the vector widen and narrow.
 #include "tests/text-file/whole-text.h"
+#include "text-file/text-file-format.h"
 #include "text-file/text-file-io.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +21,9 @@
 #else
 #include <unistd.h>
 #endif
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <system_error>
@@ -83,6 +90,46 @@ BenchmarkFiles& files()
     return instance;
 }
 
+// The machine's limit for turning bytes into units and back: a plain loop
+// over whole buffers, which the compiler turns into vector code (no test of
+// any byte or unit).
+__attribute__((noinline)) void widenAll(const unsigned char* __restrict from, std::size_t count,
+                                        char16_t* __restrict to)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        to[i] = from[i];
+}
+
+__attribute__((noinline)) void narrowAll(const char16_t* __restrict from, std::size_t count,
+                                         unsigned char* __restrict to)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        to[i] = static_cast<unsigned char>(from[i]);
+}
+
+// Buffers of the limits and the in-memory figures are written once before
+// their runs: what is measured is the work, not the first touch of fresh
+// memory (which a load pays for the text it returns).
+template <class Unit>
+std::unique_ptr<Unit[]> touchedBuffer(std::size_t count)
+{
+    std::unique_ptr<Unit[]> buffer(new Unit[count]);
+    std::fill_n(buffer.get(), count, Unit{});
+    return buffer;
+}
+
+// Writes bytes into a new file, flushed to the device, then renamed over path,
+// as a save that keeps the old file until the new one is whole.
+void replaceFile(const std::string& path, const std::string& temporary, const void* bytes, std::size_t size)
+{
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    std::fwrite(bytes, 1, size, file);
+    std::fflush(file);
+    flushToDevice(file);
+    std::fclose(file);
+    std::filesystem::rename(temporary, path);
+}
+
 void loadBaseline(benchmark::State& state)
 {
     const std::string path = files().input().string();
@@ -107,6 +154,23 @@ void loadBaseline(benchmark::State& state)
         }
         text.resize(out);
         benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileBytes));
+}
+
+void loadLimit(benchmark::State& state)
+{
+    const std::string path = files().input().string();
+    const std::unique_ptr<unsigned char[]> bytes = touchedBuffer<unsigned char>(fileBytes);
+    const std::unique_ptr<char16_t[]> text = touchedBuffer<char16_t>(fileBytes);
+    for (auto _ : state)
+    {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        const std::size_t got = std::fread(bytes.get(), 1, fileBytes, file);
+        std::fclose(file);
+        widenAll(bytes.get(), got, text.get());
+        benchmark::DoNotOptimize(text.get());
+        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileBytes));
 }
@@ -139,14 +203,21 @@ void saveBaseline(benchmark::State& state)
                 bytes[out++] = '\r';
             bytes[out++] = static_cast<char>(c);
         }
-        // Into a new file, flushed to the device, then renamed over the old
-        // one, as a save that keeps the old file until the new one is whole.
-        std::FILE* file = std::fopen(temporary.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, out, file);
-        std::fflush(file);
-        flushToDevice(file);
-        std::fclose(file);
-        std::filesystem::rename(temporary, path);
+        replaceFile(path, temporary, bytes.data(), out);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileBytes));
+}
+
+void saveLimit(benchmark::State& state)
+{
+    const std::string path = files().output().string();
+    const std::string temporary = (files().folder / ".output.tmp").string();
+    const std::u16string& text = files().text;
+    const std::unique_ptr<unsigned char[]> bytes = touchedBuffer<unsigned char>(text.size());
+    for (auto _ : state)
+    {
+        narrowAll(text.data(), text.size(), bytes.get());
+        replaceFile(path, temporary, bytes.get(), text.size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileBytes));
 }
@@ -162,9 +233,80 @@ void saveVelmo(benchmark::State& state)
         state.SkipWithError("save wrote a different size");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileBytes));
 }
+// The decoder over the file's bytes in memory, in blocks of the load's size,
+// into a text that keeps its storage between iterations.
+void decodeVelmo(benchmark::State& state)
+{
+    constexpr std::size_t block = 256 * 1024;
+    const std::string_view bytes = files().bytes;
+    std::u16string text(bytes.size() + 1, u'\0');
+    for (auto _ : state)
+    {
+        text.clear();
+        velmo::text_file::TextDecoder decoder;
+        for (std::size_t at = 0; at < bytes.size(); at += block)
+            decoder.decode(bytes.substr(at, block), text);
+        decoder.finish(text);
+        benchmark::DoNotOptimize(text.data());
+        benchmark::ClobberMemory();
+    }
+    if (text != files().text)
+        state.SkipWithError("decoding gave a different text");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileBytes));
+}
+
+void decodeLimit(benchmark::State& state)
+{
+    const std::string& bytes = files().bytes;
+    const std::unique_ptr<char16_t[]> text = touchedBuffer<char16_t>(bytes.size());
+    for (auto _ : state)
+    {
+        widenAll(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), text.get());
+        benchmark::DoNotOptimize(text.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileBytes));
+}
+
+// The encoder over the whole text in one call, into a buffer of two bytes a
+// unit kept between iterations.
+void encodeVelmo(benchmark::State& state)
+{
+    const std::u16string& text = files().text;
+    const std::unique_ptr<char[]> bytes = touchedBuffer<char>(2 * text.size());
+    std::size_t written = 0;
+    for (auto _ : state)
+    {
+        written = velmo::text_file::encodeText(text, bytes.get());
+        benchmark::DoNotOptimize(bytes.get());
+        benchmark::ClobberMemory();
+    }
+    if (std::string_view(bytes.get(), written) != files().bytes)
+        state.SkipWithError("encoding gave different bytes");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileBytes));
+}
+
+void encodeLimit(benchmark::State& state)
+{
+    const std::u16string& text = files().text;
+    const std::unique_ptr<unsigned char[]> bytes = touchedBuffer<unsigned char>(text.size());
+    for (auto _ : state)
+    {
+        narrowAll(text.data(), text.size(), bytes.get());
+        benchmark::DoNotOptimize(bytes.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileBytes));
+}
 }  // namespace
 
 BENCHMARK(loadBaseline)->Name("TextFileLoad/Baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(loadVelmo)->Name("TextFileLoad/Velmo")->Unit(benchmark::kMillisecond);
+BENCHMARK(loadLimit)->Name("TextFileLoad/Limit")->Unit(benchmark::kMillisecond);
 BENCHMARK(saveBaseline)->Name("TextFileSave/Baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(saveVelmo)->Name("TextFileSave/Velmo")->Unit(benchmark::kMillisecond);
+BENCHMARK(saveLimit)->Name("TextFileSave/Limit")->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeLimit)->Name("TextDecode/Baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeVelmo)->Name("TextDecode/Velmo")->Unit(benchmark::kMillisecond);
+BENCHMARK(encodeLimit)->Name("TextEncode/Baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(encodeVelmo)->Name("TextEncode/Velmo")->Unit(benchmark::kMillisecond);

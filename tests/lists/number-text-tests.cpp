@@ -237,6 +237,44 @@ TEST(NumberText, WritesAsTheStandardFixedPointConversion)
     }
 }
 
+// Plain decimals (digits and a point) of up to 15 digits are worked out by
+// hand, longer ones and any with more after them by the standard conversion:
+// both must read what std::from_chars reads, for digits of every length about
+// the hand-over, the point at every place, and what may follow.
+TEST(NumberText, ReadsDecimalsAsTheStandardConversion)
+{
+    uint64_t seed = 7;
+    for (size_t length = 1; length <= 17; ++length)
+    {
+        for (int round = 0; round < 200; ++round)
+        {
+            std::string digits;
+            for (size_t i = 0; i < length; ++i)
+            {
+                seed = seed * 6364136223846793005u + 1442695040888963407u;
+                // Now and then leading zeros, and runs of nines that round up.
+                digits.push_back(round % 7 == 0 && i < 3 ? '0' : round % 11 == 0 ? '9' : static_cast<char>('0' + (seed >> 33) % 10));
+            }
+            for (size_t point = 0; point <= length; ++point)
+            {
+                const std::string number = digits.substr(0, point) + "." + digits.substr(point);
+                double expected = 0.0;
+                std::from_chars(number.data(), number.data() + number.size(), expected);
+                for (const std::string_view after : {"", ", 1", "e2", "x", ".5"})
+                {
+                    const std::string text = number + std::string(after);
+                    double withAfter = expected;
+                    if (after == "e2")
+                        std::from_chars(text.data(), text.data() + text.size(), withAfter);
+                    const std::u16string wide(text.begin(), text.end());
+                    ASSERT_EQ(readNumber(wide), withAfter) << text;
+                    ASSERT_EQ(readNumber(u"-" + wide), -withAfter) << text;
+                }
+            }
+        }
+    }
+}
+
 TEST(NumberText, RoundsToTheNearestFloatAndOverflowsToInfinity)
 {
     constexpr float floatMax = std::numeric_limits<float>::max();

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 
 using namespace velmo::text_file;
@@ -102,6 +103,106 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{u"\u0141\u0100\u20AC", "???"}, EncodeCase{u"x\U0001D11Ey", "x?y"},
                       EncodeCase{u"a\xD800", "a?"}, EncodeCase{u"\xDC00" "b", "?b"},
                       EncodeCase{u"\xD800\xD800\xDC00", "??"}));
+
+// The format's rules byte by byte and unit by unit: what the decoder and the
+// encoder, which go through runs 16 at a time, must agree with.
+std::u16string decodedByteByByte(std::string_view bytes)
+{
+    std::u16string text;
+    for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\x1A'; ++i)
+    {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+        {
+            text.push_back(u'\n');
+            ++i;
+        }
+        else
+            text.push_back(static_cast<unsigned char>(bytes[i]));
+    }
+    return text;
+}
+
+std::string encodedUnitByUnit(std::u16string_view text)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == u'\n')
+            bytes += "\r\n";
+        else if (text[i] <= 0xFF)
+            bytes.push_back(static_cast<char>(text[i]));
+        else
+        {
+            if (gmpi::isHighSurrogate(text[i]) && i + 1 < text.size() && gmpi::isLowSurrogate(text[i + 1]))
+                ++i;
+            bytes.push_back('?');
+        }
+    }
+    return bytes;
+}
+
+// Marks that end a run of plain bytes, alone and several in one lane of 16,
+// put at every place of bytes of every value (high bytes and U+0000 included)
+// with a CR LF pair every 23, long enough for the decoder's blocks of 64
+// bytes; the bytes then cut into two blocks at every place: a CR at a read
+// block's, a block's or a lane's end, CR CR LF across either, 0x1A anywhere.
+TEST(DecodingInRuns, AgreesWithTheByteRuleForEveryMarkPlaceAndCut)
+{
+    std::string plain;
+    for (unsigned j = 0; plain.size() < 160; ++j)
+    {
+        if (j % 23 == 22)
+            plain += "\r\n";
+        else if (const char byte = static_cast<char>(j * 37 + 200); byte != '\r' && byte != '\x1A')
+            plain.push_back(byte);
+    }
+    for (const std::string_view mark : {"\r", "\r\n", "\r\r\n", "\x1A", "\r\x1A", "\n\r\n\r\r", "\r\n\x1A\r"})
+    {
+        for (std::size_t place = 0; place <= plain.size(); ++place)
+        {
+            const std::string bytes = plain.substr(0, place) + std::string(mark) + plain.substr(place);
+            const std::u16string expected = decodedByteByByte(bytes);
+            SCOPED_TRACE(::testing::PrintToString(bytes));
+            ASSERT_EQ(decodeText(bytes), expected);
+            for (std::size_t cut = 0; cut <= bytes.size(); ++cut)
+            {
+                std::u16string text;
+                TextDecoder decoder;
+                if (decoder.decode(std::string_view(bytes).substr(0, cut), text))
+                    decoder.decode(std::string_view(bytes).substr(cut), text);
+                decoder.finish(text);
+                ASSERT_EQ(text, expected) << "cut at " << cut;
+            }
+        }
+    }
+}
+
+// Units that end a run of plain units (a line feed, above U+00FF, surrogates
+// paired or alone), alone and several, at every place of units of every byte
+// value with a line feed every 23, long enough for the encoder's blocks of 64
+// units, into a buffer of exactly two bytes a unit.
+TEST(EncodingInRuns, AgreesWithTheUnitRuleForEveryMarkPlace)
+{
+    std::u16string plain;
+    for (unsigned j = 0; plain.size() < 160; ++j)
+    {
+        if (j % 23 == 22)
+            plain.push_back(u'\n');
+        else if (const char16_t unit = static_cast<char16_t>((j * 53 + 7) % 256); unit != u'\n')
+            plain.push_back(unit);
+    }
+    for (const std::u16string_view mark : {u"\n", u"\u0100", u"\uFFFF", u"\U0001D11E", u"\xD800", u"\xDC00",
+                                           u"\n\n\u20AC\n", u"\xD800\xD800\xDC00\n"})
+    {
+        for (std::size_t place = 0; place <= plain.size(); ++place)
+        {
+            const std::u16string text = plain.substr(0, place) + std::u16string(mark) + plain.substr(place);
+            const std::unique_ptr<char[]> out(new char[2 * text.size()]);
+            const std::string bytes(out.get(), velmo::text_file::encodeText(text, out.get()));
+            EXPECT_EQ(bytes, encodedUnitByUnit(text)) << "mark " << ::testing::PrintToString(mark) << " at " << place;
+        }
+    }
+}
 
 class TextFiles : public ::testing::Test
 {
