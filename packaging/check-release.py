@@ -169,8 +169,9 @@ def check_version_names_one_build(zip_path, unpacked, version, source_changelog)
                 f"the release {version}: its CHANGELOG.md's top release is {released[0] if released else None}")
         with open(os.path.join(unpacked, "README.md"), encoding="utf-8") as file:
             readme = file.read()
-        require(os.path.basename(zip_path) in readme, f"the release's README.md does not name its zip, "
-                f"{os.path.basename(zip_path)}")
+        # Users download the Windows zip whatever flavour is checked here.
+        download = f"Velmo-{version}-windows-x64.zip"
+        require(download in readme, f"the release's README.md does not name its zip, {download}")
     else:
         require(base not in released, f"{version} is a pre-release of {base}, which its CHANGELOG.md has released")
 

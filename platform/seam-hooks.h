@@ -11,34 +11,37 @@
 namespace velmo::platform::seam
 {
 #if defined(VELMO_FILE_SEAM)
-inline constexpr bool built = true;
-#else
-inline constexpr bool built = false;
-#endif
 
 // The step is taken: recorded, and true when the seam fails it.
 inline bool fails(FileStep step) noexcept
 {
-    if constexpr (built)
-        return file_seam::failsAt(step);
-    else
-        return false;
+    return file_seam::failsAt(step);
 }
 
 // True when the seam answers for this operation of step (not recorded: a
 // step within another, or one that only makes a file look otherwise).
 inline bool answers(FileStep step) noexcept
 {
-    if constexpr (built)
-        return file_seam::faultAt(step);
-    else
-        return false;
+    return file_seam::faultAt(step);
 }
 
 // The step is taken; it cannot fail.
 inline void taken(FileStep step) noexcept
 {
-    if constexpr (built)
-        file_seam::record(step);
+    file_seam::record(step);
 }
+#else
+
+// Evaluated as the code is compiled, in every build type (an unoptimised one
+// included): no function of the seam, nor its step type, reaches the object.
+consteval bool fails(FileStep) noexcept
+{
+    return false;
+}
+consteval bool answers(FileStep) noexcept
+{
+    return false;
+}
+consteval void taken(FileStep) noexcept {}
+#endif
 }  // namespace velmo::platform::seam
