@@ -22,7 +22,6 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
 
 namespace
 {
@@ -62,10 +61,37 @@ std::string encodedUnitByUnit(std::u16string_view text)
     return bytes;
 }
 
+// A folder of this process's own under the system's temporary folder, which
+// holds the file each input is written to; removed with it when the fuzzer
+// ends.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmo-fuzz-text-file-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        folder = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::filesystem::path file() const { return folder / "input.txt"; }
+
+private:
+    std::filesystem::path folder;
+};
+
 const std::filesystem::path& scratchFile()
 {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("velmo-fuzz-text-file-" + std::to_string(::getpid()) + ".txt");
+    static const ScratchFolder scratch;
+    static const std::filesystem::path path = scratch.file();
     return path;
 }
 

@@ -46,10 +46,18 @@ import tempfile
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-_spec = importlib.util.spec_from_file_location(
-    "release_version", os.path.join(os.path.dirname(os.path.abspath(__file__)), "release-version.py"))
-release_version = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(release_version)
+
+def _load(name, file_name):
+    """The module of a script beside this one."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    spec = importlib.util.spec_from_file_location(name, os.path.join(here, file_name))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+release_version = _load("release_version", "release-version.py")
+example_comment = _load("example_comment", "example-comment.py")
 
 LIBRARIES = ["Velmo-File", "Velmo-ToList"]
 FILES = sorted([f"{name}.sem" for name in LIBRARIES] + [f"{name}.json" for name in LIBRARIES]
@@ -235,23 +243,15 @@ def check_examples(unpacked, emulator, examples):
     """Each example's comment gives the command that runs it from the unpacked
     folder and, after the line that ends in "It prints:", the lines it prints."""
     for example in examples:
-        with open(os.path.join(unpacked, example), encoding="utf-8") as file:
-            comment = [line[1:].rstrip("\n") for line in file if line.startswith("#")]
-        commands = [line.strip() for line in comment if line.startswith("   tools\\velmo-host.exe ")]
-        require(len(commands) == 1, f"{example}: no single '#   tools\\velmo-host.exe ...' line in its comment")
-        printed = [i for i, line in enumerate(comment) if line.endswith("It prints:")]
-        require(len(printed) == 1, f"{example}: no single line ending in 'It prints:'")
-        expected = []
-        for line in comment[printed[0] + 1:]:
-            if not line.startswith("   "):
-                break
-            expected.append(line[3:] + "\n")
-        # The words of a Windows command line: quoted ones, or runs of non-blanks.
-        words = [quoted or plain for quoted, plain in re.findall(r'"([^"]*)"|(\S+)', commands[0])]
+        try:
+            words, expected = example_comment.expected_run(os.path.join(unpacked, example))
+        except ValueError as error:
+            require(False, f"{example}: {error}")
+        command = " ".join(f'"{word}"' if " " in word else word for word in words)
         program = os.path.join(unpacked, *words[0].split("\\"))
         code, out, err = run_windows(emulator, [program] + words[1:], unpacked)
-        require(code == 0 and err == "", f"{example}: {commands[0]} gave exit {code}, stderr {err!r}")
-        require(out == "".join(expected), f"{example}: {commands[0]} printed\n{out}instead of\n{''.join(expected)}")
+        require(code == 0 and err == "", f"{example}: {command} gave exit {code}, stderr {err!r}")
+        require(out == expected, f"{example}: {command} printed\n{out}instead of\n{expected}")
 
 
 def check_version_resources(unpacked, version, reader, emulator, tools):

@@ -8,32 +8,17 @@ The library and module come from the command in the example's comment
 ("#   tools\\velmo-host.exe LIBRARY MODULE tools\\examples\\NAME.velmo"); the
 library is taken from LIBRARY_FOLDER. Each example runs in a temporary folder
 of its own, which is removed afterwards: whatever it writes lands there."""
+import importlib.util
 import os
-import re
 import subprocess
 import sys
 import tempfile
 
-
-def expected_run(path):
-    with open(path, encoding="utf-8") as file:
-        comment = [line[1:].rstrip("\n") for line in file if line.startswith("#")]
-    commands = [line.strip() for line in comment if line.startswith("   tools\\velmo-host.exe ")]
-    if len(commands) != 1:
-        raise ValueError("no single '#   tools\\velmo-host.exe ...' line in its comment")
-    printed = [i for i, line in enumerate(comment) if line.endswith("It prints:")]
-    if len(printed) != 1:
-        raise ValueError("no single line ending in 'It prints:'")
-    expected = []
-    for line in comment[printed[0] + 1:]:
-        if not line.startswith("   "):
-            break
-        expected.append(line[3:] + "\n")
-    # The words of a Windows command line: quoted ones, or runs of non-blanks.
-    words = [quoted or plain for quoted, plain in re.findall(r'"([^"]*)"|(\S+)', commands[0])]
-    if len(words) != 4:
-        raise ValueError(f"'{commands[0]}' is not 'tools\\velmo-host.exe LIBRARY MODULE SCRIPT'")
-    return words[1], words[2], "".join(expected)
+_spec = importlib.util.spec_from_file_location(
+    "example_comment",
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "example-comment.py"))
+example_comment = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(example_comment)
 
 
 def main():
@@ -44,7 +29,7 @@ def main():
     for example in examples:
         name = os.path.basename(example)
         try:
-            library, module, expected = expected_run(example)
+            (_, library, module, _), expected = example_comment.expected_run(example)
             with tempfile.TemporaryDirectory(prefix="velmo-example-") as folder:
                 run = subprocess.run(host + [os.path.join(os.path.abspath(library_folder), library), module,
                                              os.path.abspath(example)],
