@@ -1378,6 +1378,46 @@ TEST(KilledSaver, SavesByTurnsUntilKilled)
     saveByTurnsUntilKilled(path);
 }
 
+// The saving child's settings, in this process's environment only while the
+// test that starts the child runs: one that fails part-way must not leave them
+// to the child's own test, which would then save here until the suite's time
+// runs out.
+class SaverEnvironment
+{
+public:
+    SaverEnvironment(const std::wstring& target, const std::wstring& running)
+        : set(SetEnvironmentVariableW(saverTarget, target.c_str()) != 0
+              && SetEnvironmentVariableW(saverRunning, running.c_str()) != 0)
+    {
+    }
+    ~SaverEnvironment()
+    {
+        SetEnvironmentVariableW(saverTarget, nullptr);
+        SetEnvironmentVariableW(saverRunning, nullptr);
+    }
+    SaverEnvironment(const SaverEnvironment&) = delete;
+    SaverEnvironment& operator=(const SaverEnvironment&) = delete;
+
+    const bool set;
+};
+
+// Starts this executable again as the saving child; a start refused (seen
+// under Wine with other tests starting processes at the same time) is tried
+// again. The last error when it never starts.
+DWORD startSavingChild(wchar_t* executable, std::wstring& command, STARTUPINFOW& startup, PROCESS_INFORMATION& child)
+{
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        if (attempt > 0)
+            Sleep(200);
+        if (CreateProcessW(executable, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child))
+            return ERROR_SUCCESS;
+        error = GetLastError();
+    }
+    return error == ERROR_SUCCESS ? ERROR_GEN_FAILURE : error;
+}
+
 // This executable started again as the saving child, killed at moments spread
 // over its saves: the file is always the old text or one of the two, whole.
 TEST_F(SaveAndLoadFailures, KilledSaveLeavesTheOldTextOrANewOneWhole)
@@ -1391,8 +1431,8 @@ TEST_F(SaveAndLoadFailures, KilledSaveLeavesTheOldTextOrANewOneWhole)
     wchar_t executable[MAX_PATH];
     ASSERT_GT(GetModuleFileNameW(nullptr, executable, MAX_PATH), 0u);
     std::wstring command = L"\"" + std::wstring(executable) + L"\" --gtest_filter=KilledSaver.*";
-    ASSERT_TRUE(SetEnvironmentVariableW(saverTarget, file.c_str()));
-    ASSERT_TRUE(SetEnvironmentVariableW(saverRunning, running.c_str()));
+    const SaverEnvironment environment(file.wstring(), running.wstring());
+    ASSERT_TRUE(environment.set);
     // The child's own test output goes nowhere.
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
@@ -1405,8 +1445,10 @@ TEST_F(SaveAndLoadFailures, KilledSaveLeavesTheOldTextOrANewOneWhole)
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = startup.hStdOutput = startup.hStdError = nothing;
         PROCESS_INFORMATION child{};
-        ASSERT_TRUE(CreateProcessW(executable, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                   &child));
+        const DWORD error = startSavingChild(executable, command, startup, child);
+        if (error != ERROR_SUCCESS)
+            CloseHandle(nothing);
+        ASSERT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS)) << "the saving child could not be started";
         for (int wait = 0; wait < 3000 && !std::filesystem::exists(running); ++wait)
             Sleep(5);
         EXPECT_TRUE(std::filesystem::exists(running)) << "the saving child did not start";
@@ -1418,8 +1460,6 @@ TEST_F(SaveAndLoadFailures, KilledSaveLeavesTheOldTextOrANewOneWhole)
         kills.check(kill);
     }
     CloseHandle(nothing);
-    SetEnvironmentVariableW(saverTarget, nullptr);
-    SetEnvironmentVariableW(saverRunning, nullptr);
     scanner.reset();
     kills.checkLeftovers();
 }
