@@ -27,6 +27,8 @@ namespace
 {
 using velmo::fuzz::isSpace;
 using velmo::fuzz::require;
+using velmo::text_file_tests::encodedUnitByUnit;
+
 // The bytes a file written from the decoded text holds: up to 0x1A, each line
 // feed not preceded by a carriage return given one.
 std::string expectedRewrite(std::string_view bytes)
@@ -39,26 +41,6 @@ std::string expectedRewrite(std::string_view bytes)
         out.push_back(bytes[i]);
     }
     return out;
-}
-
-// The bytes of text by the format's rule, one unit at a time.
-std::string encodedUnitByUnit(std::u16string_view text)
-{
-    std::string bytes;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == u'\n')
-            bytes += "\r\n";
-        else if (text[i] <= 0xFF)
-            bytes.push_back(static_cast<char>(text[i]));
-        else
-        {
-            if (gmpi::isHighSurrogate(text[i]) && i + 1 < text.size() && gmpi::isLowSurrogate(text[i + 1]))
-                ++i;
-            bytes.push_back('?');
-        }
-    }
-    return bytes;
 }
 
 // A folder of this process's own under the system's temporary folder, which

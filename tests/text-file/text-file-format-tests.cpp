@@ -16,6 +16,7 @@
 using namespace velmo::text_file;
 using velmo::text_file_tests::decodeText;
 using velmo::text_file_tests::encodeText;
+using velmo::text_file_tests::encodedUnitByUnit;
 using velmo::text_file_tests::readBytes;
 using velmo::text_file_tests::TempFolder;
 using velmo::text_file_tests::utf16Of;
@@ -120,25 +121,6 @@ std::u16string decodedByteByByte(std::string_view bytes)
             text.push_back(static_cast<unsigned char>(bytes[i]));
     }
     return text;
-}
-
-std::string encodedUnitByUnit(std::u16string_view text)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == u'\n')
-            bytes += "\r\n";
-        else if (text[i] <= 0xFF)
-            bytes.push_back(static_cast<char>(text[i]));
-        else
-        {
-            if (gmpi::isHighSurrogate(text[i]) && i + 1 < text.size() && gmpi::isLowSurrogate(text[i + 1]))
-                ++i;
-            bytes.push_back('?');
-        }
-    }
-    return bytes;
 }
 
 // Marks that end a run of plain bytes, alone and several in one lane of 16,

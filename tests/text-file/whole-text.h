@@ -3,8 +3,10 @@
 // module itself reads and writes block by block.
 #pragma once
 
+#include "boundary/utf8.h"
 #include "text-file/text-file-format.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,27 @@ inline std::string encodeText(std::u16string_view text)
 {
     std::string bytes(2 * text.size(), '\0');
     bytes.resize(velmo::text_file::encodeText(text, bytes.data()));
+    return bytes;
+}
+
+// The bytes of text by the format's rule, one unit at a time: what the
+// encoder's runs are checked against.
+inline std::string encodedUnitByUnit(std::u16string_view text)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == u'\n')
+            bytes += "\r\n";
+        else if (text[i] <= 0xFF)
+            bytes.push_back(static_cast<char>(text[i]));
+        else
+        {
+            if (gmpi::isHighSurrogate(text[i]) && i + 1 < text.size() && gmpi::isLowSurrogate(text[i + 1]))
+                ++i;
+            bytes.push_back('?');
+        }
+    }
     return bytes;
 }
 
