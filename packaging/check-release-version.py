@@ -14,10 +14,10 @@ import os
 import re
 import sys
 
-_spec = importlib.util.spec_from_file_location(
+_found = importlib.util.spec_from_file_location(
     "release_version", os.path.join(os.path.dirname(os.path.abspath(__file__)), "release-version.py"))
-release_version = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(release_version)
+release_version = importlib.util.module_from_found(_found)
+_found.loader.exec_module(release_version)
 
 HEAD = "# Changelog\n\nIntroduction.\n\n"
 RELEASED = "## 1.2.0 - 2026-12-15\n\n### Added\n\n- b\n\n## 1.1.0 - 2026-12-01\n\n- a\n"

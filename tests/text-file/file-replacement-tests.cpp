@@ -1109,13 +1109,13 @@ TEST_F(SaveAndLoadFailures, FileThatOpensButCannotBeReadLoadsNothing)
     EXPECT_EQ(loadTextFile(std::u16string_view(u"/proc/self/mem")), std::nullopt);
 }
 
-// A zero device of the test's own where one can be made; the system's, only
-// read, otherwise.
+// A zero device of the test's own, made in its folder (as root only).
 TEST_F(SaveAndLoadFailures, EndlessStreamIsRefusedPastTheLimit)
 {
-    const std::filesystem::path own = OwnDevices(folder).make("zero", 1, 5);
-    const std::u16string zero = own.empty() ? u"/dev/zero" : utf16Of(own);
-    EXPECT_EQ(loadTextFile(zero, 1'000'000), std::nullopt);
+    const std::filesystem::path zero = OwnDevices(folder).make("zero", 1, 5);
+    if (zero.empty())
+        GTEST_SKIP() << "no device node can be made here (not root): not checked";
+    EXPECT_EQ(loadTextFile(utf16Of(zero), 1'000'000), std::nullopt);
 }
 
 // The permission bits, the set-group-id bit among them, and (as root, who may

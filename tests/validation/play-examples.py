@@ -14,11 +14,11 @@ import subprocess
 import sys
 import tempfile
 
-_spec = importlib.util.spec_from_file_location(
+_found = importlib.util.spec_from_file_location(
     "example_comment",
     os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "example-comment.py"))
-example_comment = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(example_comment)
+example_comment = importlib.util.module_from_found(_found)
+_found.loader.exec_module(example_comment)
 
 
 def main():
