@@ -16,7 +16,7 @@ import sys
 
 _found = importlib.util.spec_from_file_location(
     "release_version", os.path.join(os.path.dirname(os.path.abspath(__file__)), "release-version.py"))
-release_version = importlib.util.module_from_found(_found)
+release_version = importlib.util.module_from_spec(_found)
 _found.loader.exec_module(release_version)
 
 HEAD = "# Changelog\n\nIntroduction.\n\n"

@@ -17,7 +17,7 @@ import tempfile
 _found = importlib.util.spec_from_file_location(
     "example_comment",
     os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "example-comment.py"))
-example_comment = importlib.util.module_from_found(_found)
+example_comment = importlib.util.module_from_spec(_found)
 _found.loader.exec_module(example_comment)
 
 
