@@ -39,6 +39,119 @@ unsigned runEndsInBytes(const unsigned char* at) noexcept
 #endif
 }
 
+// Bytes are decoded 64 at a time where they are the usual text.
+constexpr std::size_t block = 4 * lane;
+
+// A block of bytes is decoded in parts whose units fit the processor's
+// nearest cache, so that the text's growth (which fills them) and the
+// decoding write the same lines while they are at hand.
+constexpr std::size_t partBytes = 8 * 1024;
+// While a part is decoded, the units this far (in bytes) past those being
+// written are fetched into the cache: the next part's, so that its growth
+// finds them at hand rather than waiting for memory.
+constexpr std::size_t prefetchAhead = 3 * partBytes;
+
+// Asks for the cache line at into to be fetched for writing; a hint only
+// (nothing is read, and any address may be given).
+void prefetchForWriting(const void* into) noexcept
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(into, 1);
+#else
+    (void)into;
+#endif
+}
+
+#if VELMO_TEXT_FILE_SSE2
+// Row p: the first p bytes of a lane all ones, the rest zero (p from 0 to 16).
+struct BytesBefore
+{
+    alignas(16) unsigned char rows[lane + 1][lane];
+
+    constexpr BytesBefore() : rows{}
+    {
+        for (std::size_t p = 0; p <= lane; ++p)
+            for (std::size_t j = 0; j < lane; ++j)
+                rows[p][j] = j < p ? 0xFF : 0;
+    }
+};
+constexpr BytesBefore bytesBefore;
+#endif
+
+// Decodes the 64 bytes from in on, writing at out, when they are the usual
+// text: no 0x1A, and at most one CR LF pair starting in each lane of 16 (its
+// LF may be the next lane's first byte, or the byte after the block). Each
+// lane is then written whole once, the CR of its pair (if any) left out by
+// moving the bytes after it one place down, and in and out are moved past
+// the block. Otherwise the block is for the caller to decode another way,
+// false is returned and in and out are as they were; units written past out
+// then are for the caller to write over, as are those past the block's text
+// in any case. Reads the block and the byte after it; out needs room for 64
+// units.
+bool decodeUsualBlock(const unsigned char*& in, char16_t*& out) noexcept
+{
+#if VELMO_TEXT_FILE_SSE2
+    const __m128i carriageReturns = _mm_set1_epi8(static_cast<char>(carriageReturn));
+    const __m128i lineFeeds = _mm_set1_epi8(static_cast<char>(lineFeed));
+    const __m128i endMarks = _mm_set1_epi8(static_cast<char>(endOfText));
+    const __m128i zero = _mm_setzero_si128();
+    const unsigned char* from = in;
+    char16_t* to = out;
+    __m128i endMarkSeen = zero;
+    unsigned secondPairs = 0;
+    for (std::size_t j = 0; j < block; j += lane, from += lane)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i crs = _mm_cmpeq_epi8(bytes, carriageReturns);
+        const __m128i lineFeedAfter = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 1)), lineFeeds);
+        endMarkSeen = _mm_or_si128(endMarkSeen, _mm_cmpeq_epi8(bytes, endMarks));
+        const auto pairs = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(crs, lineFeedAfter)));
+        secondPairs |= pairs & (pairs - 1);
+        // The bytes before the pair's CR as they stand, those after it one
+        // place down (all of them when there is no pair).
+        const __m128i before = _mm_load_si128(
+            reinterpret_cast<const __m128i*>(bytesBefore.rows[std::countr_zero(pairs | (1u << lane))]));
+        const __m128i kept = _mm_or_si128(_mm_and_si128(before, bytes), _mm_andnot_si128(before, _mm_srli_si128(bytes, 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(kept, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(kept, zero));
+        to += pairs != 0 ? lane - 1 : lane;
+    }
+    if ((static_cast<unsigned>(_mm_movemask_epi8(endMarkSeen)) | secondPairs) != 0)
+        return false;
+    in = from;
+    out = to;
+    return true;
+#else
+    // Elsewhere every block is decoded lane by lane.
+    (void)in;
+    (void)out;
+    return false;
+#endif
+}
+
+// The characters of the 16 bytes at from, written at to. With SSE2 each half
+// is interleaved with zero bytes; elsewhere a loop of fixed length, which the
+// compiler turns into vector code where it can.
+void widenLane(const unsigned char* __restrict from, char16_t* __restrict to) noexcept
+{
+#if VELMO_TEXT_FILE_SSE2
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+#else
+    for (std::size_t j = 0; j < lane; ++j)
+        to[j] = from[j];
+#endif
+}
+
+// The characters of the 64 bytes at from, written at to.
+void widenBlock(const unsigned char* from, char16_t* to) noexcept
+{
+    for (std::size_t j = 0; j < block; j += lane)
+        widenLane(from + j, to + j);
+}
+
 // What decides how the 64 bytes from at on decode: bit j of carriageReturns
 // and lineFeeds set where byte at[j] is a CR or an LF; endMark whether one of
 // them is 0x1A.
@@ -48,8 +161,6 @@ struct ByteBlock
     std::uint64_t lineFeeds;
     bool endMark;
 };
-
-constexpr std::size_t block = 4 * lane;
 
 ByteBlock readBlock(const unsigned char* at) noexcept
 {
@@ -83,6 +194,32 @@ ByteBlock readBlock(const unsigned char* at) noexcept
 #endif
 }
 
+// Decodes the 64 bytes from in on, writing at out, when every CR among them is
+// the first of a CR LF pair within them and none is 0x1A (lines of a few
+// bytes, as decodeUsualBlock refuses them): the bytes are written whole, then
+// from each pair on once more, one place back for each pair before it,
+// starting with its LF, as its line feed. Units written past the block's text
+// are for the caller to write over. Returns false, in and out as they were,
+// for any other block. crs is set to the number of CRs among the bytes.
+bool decodeBlockOfPairs(const unsigned char*& in, char16_t*& out, int& crs) noexcept
+{
+    const ByteBlock found = readBlock(in);
+    crs = std::popcount(found.carriageReturns);
+    std::uint64_t pairs = found.carriageReturns & (found.lineFeeds >> 1);
+    if (found.endMark || pairs != found.carriageReturns)
+        return false;
+    widenBlock(in, out);
+    std::size_t shift = 0;
+    for (; pairs != 0; pairs &= pairs - 1, ++shift)
+    {
+        const auto at = static_cast<std::size_t>(std::countr_zero(pairs));
+        widenBlock(in + at + 1, out + at - shift);
+    }
+    in += block;
+    out += block - shift;
+    return true;
+}
+
 // Bit j set where unit at[j] of the 16 there ends a run: a line feed or a unit
 // above U+00FF.
 unsigned runEndsInUnits(const char16_t* at) noexcept
@@ -106,29 +243,6 @@ unsigned runEndsInUnits(const char16_t* at) noexcept
         ends |= (at[j] == lineFeed || at[j] > 0xFF ? 1u : 0u) << j;
     return ends;
 #endif
-}
-
-// The characters of the 16 bytes at from, written at to. With SSE2 each half
-// is interleaved with zero bytes; elsewhere a loop of fixed length, which the
-// compiler turns into vector code where it can.
-void widenLane(const unsigned char* __restrict from, char16_t* __restrict to) noexcept
-{
-#if VELMO_TEXT_FILE_SSE2
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i zero = _mm_setzero_si128();
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
-#else
-    for (std::size_t j = 0; j < lane; ++j)
-        to[j] = from[j];
-#endif
-}
-
-// The characters of the 64 bytes at from, written at to.
-void widenBlock(const unsigned char* from, char16_t* to) noexcept
-{
-    for (std::size_t j = 0; j < block; j += lane)
-        widenLane(from + j, to + j);
 }
 
 // The bytes of the 16 units at from (each at most U+00FF), written at to.
@@ -240,10 +354,6 @@ void encodeRuns(const char16_t*& in, const char16_t* until, const char16_t* end,
 
 bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
 {
-    // In parts whose units fit the processor's nearest cache, so that the
-    // text's growth (which fills it) and the decoding write the same lines
-    // while they are at hand.
-    constexpr std::size_t partBytes = 8 * 1024;
     while (!ended && !bytes.empty())
     {
         const std::string_view part = bytes.substr(0, partBytes);
@@ -309,33 +419,23 @@ void TextDecoder::decodePart(std::string_view bytes, std::u16string& text)
             *out++ = u'\r';
         }
     }
-    // 64 bytes at a time while what they and their line ends may read is in
-    // the part, when every CR among them is the first of a CR LF pair within
-    // them and none is 0x1A (the usual text): the bytes are written whole,
-    // then from each pair on once more, one place back for each pair before
-    // it, starting with its LF, as its line feed. Units written past the
-    // block's text are written over by what follows.
+    // 64 bytes at a time while what they may read is in the part, the next
+    // part's units (two cache lines for each block's) fetched meanwhile. A
+    // block of more than four CRs has more than one pair in some lane, and so
+    // has the next one, most likely: it is decoded as a block of pairs
+    // straight away, as long as blocks are.
+    int crs = 0;
     while (static_cast<std::size_t>(end - in) > 2 * block)
     {
-        const ByteBlock found = readBlock(in);
-        std::uint64_t pairs = found.carriageReturns & (found.lineFeeds >> 1);
-        if (found.endMark || pairs != found.carriageReturns)
-        {
-            // A CR alone, one whose LF is in the next block, or 0x1A: lane by
-            // lane up to the end of the block.
-            if (!decodeLanes(in, in + block, out))
-                break;
+        const char* const ahead = reinterpret_cast<const char*>(out) + prefetchAhead;
+        prefetchForWriting(ahead);
+        prefetchForWriting(ahead + block);
+        if ((crs <= 4 && decodeUsualBlock(in, out)) || decodeBlockOfPairs(in, out, crs))
             continue;
-        }
-        widenBlock(in, out);
-        std::size_t shift = 0;
-        for (; pairs != 0; pairs &= pairs - 1, ++shift)
-        {
-            const auto at = static_cast<std::size_t>(std::countr_zero(pairs));
-            widenBlock(in + at + 1, out + at - shift);
-        }
-        in += block;
-        out += block - shift;
+        // A CR alone, one whose LF is in the next block, or 0x1A: lane by
+        // lane up to the end of the block.
+        if (!decodeLanes(in, in + block, out))
+            break;
     }
     if (!ended && static_cast<std::size_t>(end - in) > lane)
         decodeLanes(in, end - lane, out);

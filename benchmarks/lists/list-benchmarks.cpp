@@ -19,6 +19,7 @@
 namespace
 {
 using velmo::lists::AnimationsToListGui;
+using velmo::lists::ListOfListsGui;
 using velmo::lists::TextsToListGui;
 constexpr size_t itemCount = 2000;
 constexpr size_t itemUnits = 16;
