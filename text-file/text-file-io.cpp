@@ -2,6 +2,7 @@
 
 #include "boundary/utf8.h"
 #include "platform/file-access.h"
+#include "platform/memory-hints.h"
 #include "text-file/text-file-format.h"
 
 #include <algorithm>
@@ -98,9 +99,11 @@ Reading readOnce(ReadableFile& file, std::size_t maxUnits, char* buffer, std::u1
         units = counter.units();
     }
     // Room for the whole text (plus the decoder's one spare unit), so that it
-    // grows without copying.
+    // grows without copying; a large text on large pages, which its first
+    // writing fills with far fewer faults.
     text.clear();
     text.reserve(static_cast<std::size_t>(units) + 1);
+    velmo::platform::preferLargePages(text.data(), text.capacity() * sizeof(char16_t));
 
     TextDecoder decoder;
     std::uint64_t bytesRead = 0;

@@ -1,12 +1,15 @@
 // TextFileLoad: loadTextFile against reading the whole file into memory and
 // widening it with CR LF folding in a plain loop; its limit: the file's bytes
 // read into a buffer and widened, without the CR LF rule, by vector code.
+// TextFileLoadOnLargePages: the same load against the same loop with its
+// buffers on large pages too, as the load has its text.
 // TextFileSave: saveTextFile against narrowing the whole text (line feeds as
 // CR LF) and writing it with one fwrite into a new file that is flushed to the
 // device and renamed over the old one; its limit: the same write of a text
 // narrowed, without the line feed rule, by vector code.
 // TextDecode, TextEncode: the text format's decoder and encoder alone over the
 // 64 MiB in memory, against the vector widen and narrow.
+#include "platform/memory-hints.h"
 #include "tests/text-file/whole-text.h"
 #include "text-file/text-file-format.h"
 #include "text-file/text-file-io.h"
@@ -130,6 +133,18 @@ void replaceFile(const std::string& path, const std::string& temporary, const vo
     std::filesystem::rename(temporary, path);
 }
 
+// Room for count units in text, on large pages when onLargePages (as a load
+// asks for its text), then count units of zero.
+template <class Text>
+void makeRoom(Text& text, std::size_t count, bool onLargePages)
+{
+    text.reserve(count);
+    if (onLargePages)
+        velmo::platform::preferLargePages(text.data(), text.capacity() * sizeof(text[0]));
+    text.resize(count);
+}
+
+template <bool onLargePages>
 void loadBaseline(benchmark::State& state)
 {
     const std::string path = files().input().string();
@@ -139,11 +154,13 @@ void loadBaseline(benchmark::State& state)
         std::fseek(file, 0, SEEK_END);
         const long size = std::ftell(file);
         std::fseek(file, 0, SEEK_SET);
-        std::string bytes(static_cast<std::size_t>(size), '\0');
+        std::string bytes;
+        makeRoom(bytes, static_cast<std::size_t>(size), onLargePages);
         const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
 
-        std::u16string text(got, u'\0');
+        std::u16string text;
+        makeRoom(text, got, onLargePages);
         std::size_t out = 0;
         for (std::size_t i = 0; i < got; ++i)
         {
@@ -300,9 +317,11 @@ void encodeLimit(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(loadBaseline)->Name("TextFileLoad/Baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(loadBaseline<false>)->Name("TextFileLoad/Baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(loadVelmo)->Name("TextFileLoad/Velmo")->Unit(benchmark::kMillisecond);
 BENCHMARK(loadLimit)->Name("TextFileLoad/Limit")->Unit(benchmark::kMillisecond);
+BENCHMARK(loadBaseline<true>)->Name("TextFileLoadOnLargePages/Baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(loadVelmo)->Name("TextFileLoadOnLargePages/Velmo")->Unit(benchmark::kMillisecond);
 BENCHMARK(saveBaseline)->Name("TextFileSave/Baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(saveVelmo)->Name("TextFileSave/Velmo")->Unit(benchmark::kMillisecond);
 BENCHMARK(saveLimit)->Name("TextFileSave/Limit")->Unit(benchmark::kMillisecond);
