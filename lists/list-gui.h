@@ -96,6 +96,7 @@ private:
         // view of the rest: it is read once and its item repeated.
         std::u16string_view previous;
         size_t repeats = 0;
+        bool asWritten = true;  // every piece read stands as join writes its item
         velmo::lists::cutList(text, separator, count, [&](size_t i, std::u16string_view piece) {
             if (i > 0 && piece.data() == previous.data() && piece.size() == previous.size())
             {
@@ -103,26 +104,29 @@ private:
                 ++repeats;
             }
             else
-                Codec::read(cutItems[i], piece);
+                asWritten = Codec::read(cutItems[i], piece) && asWritten;
             previous = piece;
         });
-        bool changed = true;
-        if constexpr (Codec::itemsArePieces)
+        // The items joined are the text as it stands up to the end of the
+        // last piece read, when every piece stands as its item is written:
+        // only a text cut short, a piece repeated or a piece written another
+        // way changes the list.
+        const size_t end = count == 0 ? 0 : static_cast<size_t>(previous.data() + previous.size() - text.data());
+        const bool changed = repeats > 0 || end != text.size() || !asWritten;
+        if (changed)
         {
-            // The pieces joined: the text up to the end of the last piece
-            // read (pieces and separators as they stand there), then the
-            // separator and that piece once for each repeat. Only a text cut
-            // short or a piece repeated changes the list.
-            const size_t end = count == 0 ? 0 : static_cast<size_t>(previous.data() + previous.size() - text.data());
-            changed = repeats > 0 || end != text.size();
-            if (changed)
+            if constexpr (Codec::itemsArePieces)
+            {
+                // The pieces and separators as they stand, then the
+                // separator and the repeated piece once for each repeat.
                 velmo::lists::joinRepeated(joined, text.substr(0, end), separator, previous, repeats);
-        }
-        else
-        {
-            velmo::lists::JoinedItems<Item> list;
-            list.before = cutItems;
-            Codec::join(joined, separator, list);
+            }
+            else
+            {
+                velmo::lists::JoinedItems<Item> list;
+                list.before = cutItems;
+                Codec::join(joined, separator, list);
+            }
         }
         joinTimer(1);
 

@@ -2,7 +2,8 @@
 // text and read back from a piece of it. Each codec is stateless:
 //   Item                      what an item pin holds
 //   itemsArePieces            whether read gives an item equal to the piece
-//   read(out, piece)          the item a piece of the list gives
+//   read(out, piece)          the item a piece of the list gives; true when
+//                             join writes that item as the piece stands
 //   join(out, sep, list)      the list of the items of list (a JoinedItems<Item>)
 // join and read may throw std::bad_alloc, join std::length_error (a list too
 // long for a text pin); out is scratch then.
@@ -26,13 +27,14 @@ struct TextItems
     using Item = std::u16string;
     static constexpr bool itemsArePieces = true;
 
-    static void read(Item& out, std::u16string_view piece)
+    static bool read(Item& out, std::u16string_view piece)
     {
         // Usually the item is as long as before: written over in place.
         if (piece.size() == out.size())
             copyUnits(out.data(), piece.data(), piece.size());
         else
             out.assign(piece);
+        return true;
     }
     static void join(std::u16string& out, std::u16string_view separator, const JoinedItems<Item>& list)
     {
@@ -47,7 +49,12 @@ struct NumberItems
     using Item = float;
     static constexpr bool itemsArePieces = false;
 
-    static void read(Item& out, std::u16string_view piece) { out = toFloat(readNumber(piece)); }
+    static bool read(Item& out, std::u16string_view piece)
+    {
+        const ListNumber number = readListNumber(piece);
+        out = number.value;
+        return number.asWritten;
+    }
 
     // Numbers are written as ASCII in chunks of about chunkChars characters,
     // each then widened into out in one go; out keeps its storage and is

@@ -114,13 +114,25 @@ std::optional<double> readMagnitude(std::string_view text)
 // 2^53, a double holds it exactly.
 constexpr size_t plainDigitsAtMost = 15;
 
-// The magnitude of a plain decimal at the start of text, as the lists write
-// them: digits with a point among or after them ('12.5000', '3', '.5', '5.')
-// and nothing after them that could continue a number; nothing for any other
-// text, or for more than plainDigitsAtMost digits. Its digits as one integer
-// and the power of ten below them are both exact doubles, so that their
-// quotient is the correctly rounded value, as from_chars gives it.
-std::optional<double> readPlainDecimal(std::u16string_view text) noexcept
+// A plain decimal at the start of a text, as the lists write them: its
+// magnitude, its digits as one integer, how many stand before and after the
+// point, and the code units it takes.
+struct PlainDecimal
+{
+    double magnitude;
+    uint64_t digits;
+    size_t integerDigits;
+    size_t decimals;
+    size_t units;
+};
+
+// The plain decimal at the start of text: digits with a point among or after
+// them ('12.5000', '3', '.5', '5.') and nothing after them that could
+// continue a number; nothing for any other text, or for more than
+// plainDigitsAtMost digits. Its digits as one integer and the power of ten
+// below them are both exact doubles, so that their quotient is the correctly
+// rounded value, as from_chars gives it.
+std::optional<PlainDecimal> readPlainDecimal(std::u16string_view text) noexcept
 {
     static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -130,17 +142,48 @@ std::optional<double> readPlainDecimal(std::u16string_view text) noexcept
     size_t i = 0;
     for (; i < size && text[i] >= u'0' && text[i] <= u'9'; ++i)
         digits = digits * 10 + static_cast<uint64_t>(text[i] - u'0');
-    size_t count = i;
+    const size_t integerDigits = i;
     size_t decimals = 0;
     if (i < size && text[i] == u'.')
     {
         for (++i; i < size && text[i] >= u'0' && text[i] <= u'9'; ++i, ++decimals)
             digits = digits * 10 + static_cast<uint64_t>(text[i] - u'0');
-        count += decimals;
     }
+    const size_t count = integerDigits + decimals;
     if (count == 0 || count > plainDigitsAtMost || (i < size && mayContinueNumber(text[i])))
         return std::nullopt;
-    return static_cast<double>(digits) / powersOfTen[decimals];
+    return PlainDecimal{static_cast<double>(digits) / powersOfTen[decimals], digits, integerDigits, decimals, i};
+}
+
+// The decimals writeNumber writes after the point.
+constexpr size_t writtenDecimals = 4;
+
+// |value| * 10^4 rounded to the nearest integer (an exact half to even, as
+// the standard conversion rounds): every digit writeNumber writes for value.
+// value is m * 2^e (m below 2^24), so value * 10^4 is m * 625 * 2^(e + 4),
+// m * 625 below 2^34: an integer, or one shifted right, exactly. Nothing for
+// infinities, not-a-numbers and magnitudes of 2^49 and more (where the
+// shifted product would pass 64 bits).
+std::optional<uint64_t> tenThousandths(float value) noexcept
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    const uint32_t biased = (bits >> 23) & 0xffu;
+    const uint64_t mantissa = biased == 0 ? (bits & 0x7fffffu) : ((bits & 0x7fffffu) | 0x800000u);
+    const int shift = (biased == 0 ? -149 : static_cast<int>(biased) - 150) + 4;
+    if (biased == 0xffu || shift > 29)
+        return std::nullopt;
+    const uint64_t product = mantissa * 625;
+    if (shift >= 0)
+        return product << shift;
+    if (shift <= -40)
+        return 0;  // shifted right by 40 bits or more, the product is below a half
+    const int right = -shift;
+    uint64_t scaled = product >> right;
+    const uint64_t rest = product & ((uint64_t{1} << right) - 1);
+    const uint64_t half = uint64_t{1} << (right - 1);
+    if (rest > half || (rest == half && (scaled & 1) != 0))
+        ++scaled;
+    return scaled;
 }
 }  // namespace
 
@@ -148,37 +191,13 @@ char* writeNumber(char* at, float value) noexcept
 {
     if (std::isnan(value))
         return std::copy_n("nan", 3, at);
-    // value is m * 2^e (m below 2^24), so value * 10^4 is m * 625 * 2^(e + 4),
-    // m * 625 below 2^34: an integer, or one shifted right, exactly. Rounded
-    // to the nearest (an exact half to even, as the standard conversion
-    // does), it holds every digit to write. Infinities and magnitudes of 2^49
-    // and more (where the shifted product would pass 64 bits) take the
-    // standard conversion.
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    const uint32_t biased = (bits >> 23) & 0xffu;
-    const uint64_t mantissa = biased == 0 ? (bits & 0x7fffffu) : ((bits & 0x7fffffu) | 0x800000u);
-    const int shift = (biased == 0 ? -149 : static_cast<int>(biased) - 150) + 4;
-    if (shift > 29)
+    const std::optional<uint64_t> scaled = tenThousandths(value);
+    if (!scaled)
         return std::to_chars(at, at + maxNumberChars, static_cast<double>(value), std::chars_format::fixed, 4).ptr;
-    const uint64_t product = mantissa * 625;
-    uint64_t scaled = 0;  // shifted right by 40 bits or more, the product is below a half
-    if (shift >= 0)
-    {
-        scaled = product << shift;
-    }
-    else if (shift > -40)
-    {
-        const int right = -shift;
-        scaled = product >> right;
-        const uint64_t rest = product & ((uint64_t{1} << right) - 1);
-        const uint64_t half = uint64_t{1} << (right - 1);
-        if (rest > half || (rest == half && (scaled & 1) != 0))
-            ++scaled;
-    }
-    if ((bits >> 31) != 0)
+    if (std::signbit(value))
         *at++ = '-';
-    at = std::to_chars(at, at + maxNumberChars, scaled / 10000).ptr;
-    const auto decimals = static_cast<unsigned>(scaled % 10000);
+    at = std::to_chars(at, at + maxNumberChars, *scaled / 10000).ptr;
+    const auto decimals = static_cast<unsigned>(*scaled % 10000);
     at[0] = '.';
     at[1] = static_cast<char>('0' + decimals / 1000);
     at[2] = static_cast<char>('0' + decimals / 100 % 10);
@@ -198,8 +217,8 @@ double readNumber(std::u16string_view text)
         negative = text[start] == u'-';
         ++start;
     }
-    if (const std::optional<double> plain = readPlainDecimal(text.substr(start)))
-        return negative ? -*plain : *plain;
+    if (const std::optional<PlainDecimal> plain = readPlainDecimal(text.substr(start)))
+        return negative ? -plain->magnitude : plain->magnitude;
     size_t end = start;
     while (end < text.size() && mayContinueNumber(text[end]))
         ++end;
@@ -223,6 +242,23 @@ double readNumber(std::u16string_view text)
     if (!magnitude)
         return 0.0;
     return negative ? -*magnitude : *magnitude;
+}
+
+ListNumber readListNumber(std::u16string_view text)
+{
+    // What writeNumber writes for a finite value below 10^11: an optional
+    // '-', the integer part without leading zeros, the point and four
+    // decimals, its digits those of the value's ten-thousandths.
+    const bool negative = !text.empty() && text[0] == u'-';
+    const std::u16string_view magnitudeText = text.substr(negative ? 1 : 0);
+    if (const std::optional<PlainDecimal> plain = readPlainDecimal(magnitudeText))
+    {
+        const float value = toFloat(negative ? -plain->magnitude : plain->magnitude);
+        const bool plainForm = plain->units == magnitudeText.size() && plain->decimals == writtenDecimals
+                               && plain->integerDigits > 0 && (plain->integerDigits == 1 || magnitudeText[0] != u'0');
+        return {value, plainForm && std::signbit(value) == negative && tenThousandths(value) == plain->digits};
+    }
+    return {toFloat(readNumber(text)), false};
 }
 
 float toFloat(double value) noexcept

@@ -30,6 +30,18 @@ char* writeNumber(char* at, float value) noexcept;
 // hundred code units.
 double readNumber(std::u16string_view text);
 
+// A number of a list text read as a float item: value, toFloat(readNumber(text));
+// asWritten, whether text is exactly what writeNumber writes for value (a
+// list of such numbers is its own list rebuilt). asWritten may be false for
+// some texts writeNumber writes: those of infinities, not-a-numbers and
+// magnitudes of 10^11 and more (more digits than are read by hand).
+struct ListNumber
+{
+    float value;
+    bool asWritten;
+};
+ListNumber readListNumber(std::u16string_view text);
+
 // value rounded to the nearest float; beyond the float range, infinity with
 // its sign.
 float toFloat(double value) noexcept;

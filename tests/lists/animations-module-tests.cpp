@@ -93,6 +93,9 @@ const ReadCase readCases[] = {
     {"EmptyFirstPiece", {1, 1}, u", 0.5", {0, 0.5f}, u"0.0000, 0.5000", true},
     {"EmptyLastPiece", {1, 1}, u"0.5, ", {0.5f, 0}, u"0.5000, 0.0000", true},
     {"OwnFormatComesBackUnchanged", {1, 1}, u"0.2500, -3.0000", {0.25f, -3}, u"0.2500, -3.0000", false},
+    // In the list's own form, but not what the float read is written as.
+    {"OwnFormatOfAnotherFloat", {1, 1}, u"0.2500, 16777217.0000", {0.25f, 16777216}, u"0.2500, 16777216.0000", true},
+    {"PaddedFourDecimals", {1, 1}, u"0.2500, 03.0000", {0.25f, 3}, u"0.2500, 3.0000", true},
     {"CommaWithoutSpaceIsNoSeparator", {0, 0}, u"1,2", {1, 1}, u"1.0000, 1.0000", true},
     {"NoNumberGivesZero", {5}, u"abc", {0}, u"0.0000", true},
     {"WhiteSpaceAndExponent", {0}, u" 7.5e-1 ", {0.75f}, u"0.7500", true},

@@ -275,6 +275,51 @@ TEST(NumberText, ReadsDecimalsAsTheStandardConversion)
     }
 }
 
+// A cut of a list of float items tells from readListNumber whether the list
+// is its own list rebuilt: asWritten must hold for exactly the texts
+// writeNumber writes for the value read (a false true would leave a list
+// unrewritten), and the value must be readNumber's rounded to float.
+TEST(NumberText, ListNumbersKnowWhetherTheyStandAsWritten)
+{
+    const auto written = [](float value) {
+        std::u16string text;
+        appendNumber(text, value);
+        return text;
+    };
+    const auto check = [&](const std::u16string& text, bool asWritten) {
+        const velmo::lists::ListNumber number = velmo::lists::readListNumber(text);
+        const float expected = toFloat(readNumber(text));
+        ASSERT_EQ(std::bit_cast<uint32_t>(number.value), std::bit_cast<uint32_t>(expected))
+            << std::string(text.begin(), text.end());
+        ASSERT_EQ(number.asWritten, asWritten) << std::string(text.begin(), text.end());
+        if (number.asWritten)
+        {
+            ASSERT_EQ(written(number.value), text);
+        }
+    };
+    const std::pair<std::u16string_view, bool> texts[] = {
+        {u"1.5000", true},         {u"-1.2500", true},     {u"0.0000", true},        {u"-0.0000", true},
+        {u"12345.6777", true},     {u"0.1000", true},      {u"5.0000", true},        {u"99999999999.0000", false},
+        {u"1.5", false},           {u"1.50000", false},    {u"01.5000", false},      {u"+1.5000", false},
+        {u" 1.5000", false},       {u"1.5000 ", false},    {u"1.5000x", false},      {u"12345.6780", false},
+        {u"16777217.0000", false}, {u".5000", false},      {u"-.5000", false},       {u"00.5000", false},
+        {u"1e2", false},           {u"nan", false},        {u"-inf", false},         {u"", false},
+        {u"-", false},             {u"--1.0000", false},   {u"1.0000, 2.0000", false}};
+    for (const auto& [text, asWritten] : texts)
+        ASSERT_NO_FATAL_FAILURE(check(std::u16string(text), asWritten));
+    // What writeNumber writes for floats across the range stands as written,
+    // below 10^11 (from there on, and for infinities and not-a-numbers, a
+    // list is rebuilt whatever it holds).
+    for (uint64_t bits = 0; bits <= 0xffffffffu; bits += 9973)
+    {
+        const float value = std::bit_cast<float>(static_cast<uint32_t>(bits));
+        if (std::isfinite(value) && std::fabs(value) < 1e11f)
+        {
+            ASSERT_NO_FATAL_FAILURE(check(written(value), true));
+        }
+    }
+}
+
 TEST(NumberText, RoundsToTheNearestFloatAndOverflowsToInfinity)
 {
     constexpr float floatMax = std::numeric_limits<float>::max();
