@@ -2,7 +2,7 @@
 // a plain decimal, infinity or not-a-number reads exactly as the standard
 // library's from_chars reads it (both round correctly), beyond the double
 // range as strtod does; the list's own number form reads back within its
-// rounding.
+// rounding, and a cut's reading knows it for exactly what it is.
 #include "fuzz/fuzz-checks.h"
 #include "lists/number-text.h"
 #include "tests/lists/append-number.h"
@@ -92,6 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (std::isfinite(read) && std::fabs(read) > 3.5e38)
         require(std::isinf(asFloat));
 
+    // A list's cut reads the same float, and takes the text as written only
+    // when it is exactly the float written.
+    const velmo::lists::ListNumber listNumber = velmo::lists::readListNumber(text);
+    require(std::isnan(asFloat) ? std::isnan(listNumber.value) : std::memcmp(&listNumber.value, &asFloat, 4) == 0);
+    if (listNumber.asWritten)
+    {
+        std::u16string written;
+        velmo::lists_tests::appendNumber(written, listNumber.value);
+        require(written == text);
+    }
+
     // The list's own form of a float reads back within half a unit of its
     // fourth decimal.
     if (size >= 5)
@@ -101,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::u16string written;
         velmo::lists_tests::appendNumber(written, value);
         const double back = velmo::lists::readNumber(written);
+        if (std::isfinite(value) && std::fabs(value) < 1e11f)
+            require(velmo::lists::readListNumber(written).asWritten);
         if (std::isnan(value))
             require(std::isnan(back));
         else if (std::isinf(value))
