@@ -103,7 +103,8 @@ bool decodeUsualBlock(const unsigned char*& in, char16_t*& out) noexcept
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         const __m128i crs = _mm_cmpeq_epi8(bytes, carriageReturns);
-        const __m128i lineFeedAfter = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 1)), lineFeeds);
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 1));
+        const __m128i lineFeedAfter = _mm_cmpeq_epi8(next, lineFeeds);
         endMarkSeen = _mm_or_si128(endMarkSeen, _mm_cmpeq_epi8(bytes, endMarks));
         const auto pairs = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(crs, lineFeedAfter)));
         secondPairs |= pairs & (pairs - 1);
@@ -111,7 +112,8 @@ bool decodeUsualBlock(const unsigned char*& in, char16_t*& out) noexcept
         // place down (all of them when there is no pair).
         const __m128i before = _mm_load_si128(
             reinterpret_cast<const __m128i*>(bytesBefore.rows[std::countr_zero(pairs | (1u << lane))]));
-        const __m128i kept = _mm_or_si128(_mm_and_si128(before, bytes), _mm_andnot_si128(before, _mm_srli_si128(bytes, 1)));
+        const __m128i kept =
+            _mm_or_si128(_mm_and_si128(before, bytes), _mm_andnot_si128(before, _mm_srli_si128(bytes, 1)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(kept, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(kept, zero));
         to += pairs != 0 ? lane - 1 : lane;
@@ -122,7 +124,7 @@ bool decodeUsualBlock(const unsigned char*& in, char16_t*& out) noexcept
     out = to;
     return true;
 #else
-    // Elsewhere every block is decoded lane by lane.
+    // Elsewhere every block is decoded another way.
     (void)in;
     (void)out;
     return false;
