@@ -113,50 +113,40 @@ std::optional<double> readMagnitude(std::string_view text)
 // The most digits a plain decimal is read from by hand: their integer is below
 // 2^53, a double holds it exactly.
 constexpr size_t plainDigitsAtMost = 15;
+constexpr double powersOfTen[plainDigitsAtMost + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// A plain decimal at the start of a text, as the lists write them: its
-// magnitude, its digits as one integer, how many stand before and after the
-// point, and the code units it takes.
-struct PlainDecimal
+// The magnitude of a plain decimal at the start of text, as the lists write
+// them: digits with a point among or after them ('12.5000', '3', '.5', '5.')
+// and nothing after them that could continue a number; nothing for any other
+// text, or for more than plainDigitsAtMost digits. Its digits as one integer
+// and the power of ten below them are both exact doubles, so that their
+// quotient is the correctly rounded value, as from_chars gives it.
+std::optional<double> readPlainDecimal(std::u16string_view text) noexcept
 {
-    double magnitude;
-    uint64_t digits;
-    size_t integerDigits;
-    size_t decimals;
-    size_t units;
-};
-
-// The plain decimal at the start of text: digits with a point among or after
-// them ('12.5000', '3', '.5', '5.') and nothing after them that could
-// continue a number; nothing for any other text, or for more than
-// plainDigitsAtMost digits. Its digits as one integer and the power of ten
-// below them are both exact doubles, so that their quotient is the correctly
-// rounded value, as from_chars gives it.
-std::optional<PlainDecimal> readPlainDecimal(std::u16string_view text) noexcept
-{
-    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const size_t size = text.size();
     // The digits' integer; past plainDigitsAtMost digits it is not used.
     uint64_t digits = 0;
     size_t i = 0;
     for (; i < size && text[i] >= u'0' && text[i] <= u'9'; ++i)
         digits = digits * 10 + static_cast<uint64_t>(text[i] - u'0');
-    const size_t integerDigits = i;
+    size_t count = i;
     size_t decimals = 0;
     if (i < size && text[i] == u'.')
     {
         for (++i; i < size && text[i] >= u'0' && text[i] <= u'9'; ++i, ++decimals)
             digits = digits * 10 + static_cast<uint64_t>(text[i] - u'0');
+        count += decimals;
     }
-    const size_t count = integerDigits + decimals;
     if (count == 0 || count > plainDigitsAtMost || (i < size && mayContinueNumber(text[i])))
         return std::nullopt;
-    return PlainDecimal{static_cast<double>(digits) / powersOfTen[decimals], digits, integerDigits, decimals, i};
+    return static_cast<double>(digits) / powersOfTen[decimals];
 }
 
-// The decimals writeNumber writes after the point.
+// The decimals writeNumber writes after the point, and the most digits before
+// it that a number it writes may have and still be read by hand.
 constexpr size_t writtenDecimals = 4;
+constexpr size_t writtenIntegerDigitsAtMost = plainDigitsAtMost - writtenDecimals;
 
 // |value| * 10^4 rounded to the nearest integer (an exact half to even, as
 // the standard conversion rounds): every digit writeNumber writes for value.
@@ -217,8 +207,8 @@ double readNumber(std::u16string_view text)
         negative = text[start] == u'-';
         ++start;
     }
-    if (const std::optional<PlainDecimal> plain = readPlainDecimal(text.substr(start)))
-        return negative ? -plain->magnitude : plain->magnitude;
+    if (const std::optional<double> plain = readPlainDecimal(text.substr(start)))
+        return negative ? -*plain : *plain;
     size_t end = start;
     while (end < text.size() && mayContinueNumber(text[end]))
         ++end;
@@ -247,16 +237,38 @@ double readNumber(std::u16string_view text)
 ListNumber readListNumber(std::u16string_view text)
 {
     // What writeNumber writes for a finite value below 10^11: an optional
-    // '-', the integer part without leading zeros, the point and four
-    // decimals, its digits those of the value's ten-thousandths.
-    const bool negative = !text.empty() && text[0] == u'-';
-    const std::u16string_view magnitudeText = text.substr(negative ? 1 : 0);
-    if (const std::optional<PlainDecimal> plain = readPlainDecimal(magnitudeText))
+    // '-', the integer part (no leading zero), the point and four decimals,
+    // its digits those of the value's ten-thousandths. A text of that form
+    // is read here as readNumber reads it, as a plain decimal; any other is
+    // read by readNumber and is not as written.
+    const size_t size = text.size();
+    const size_t start = size > 0 && text[0] == u'-' ? 1 : 0;
+    if (size >= start + 1 + 1 + writtenDecimals)
     {
-        const float value = toFloat(negative ? -plain->magnitude : plain->magnitude);
-        const bool plainForm = plain->units == magnitudeText.size() && plain->decimals == writtenDecimals
-                               && plain->integerDigits > 0 && (plain->integerDigits == 1 || magnitudeText[0] != u'0');
-        return {value, plainForm && std::signbit(value) == negative && tenThousandths(value) == plain->digits};
+        const size_t point = size - 1 - writtenDecimals;
+        const size_t integerDigits = point - start;
+        if (text[point] == u'.' && integerDigits <= writtenIntegerDigitsAtMost
+            && (integerDigits == 1 || text[start] != u'0'))
+        {
+            uint64_t digits = 0;
+            bool allDigits = true;
+            const auto take = [&](char16_t unit) {
+                const unsigned digit = static_cast<unsigned>(unit) - u'0';  // wraps below '0'
+                allDigits = allDigits && digit <= 9;
+                digits = digits * 10 + digit;
+            };
+            for (size_t i = start; i < point; ++i)
+                take(text[i]);
+            for (size_t i = point + 1; i < size; ++i)
+                take(text[i]);
+            if (allDigits)
+            {
+                // Below 10^11 whatever the digits: no float range to mind.
+                const double magnitude = static_cast<double>(digits) / powersOfTen[writtenDecimals];
+                const auto value = static_cast<float>(start == 1 ? -magnitude : magnitude);
+                return {value, tenThousandths(value) == digits};
+            }
+        }
     }
     return {toFloat(readNumber(text)), false};
 }
