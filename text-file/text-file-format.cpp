@@ -326,6 +326,92 @@ void narrowBlock(const char16_t* from, char* to) noexcept
         narrowLane(from + j, to + j);
 }
 
+// Encodes the 64 units from in on, writing at out, when they are the usual
+// text: none above U+00FF, and at most one line feed in each lane of 16. Each
+// lane is then written once as its 16 bytes, a CR put before its line feed
+// (if any) by moving the bytes from there on one place up, the byte moved out
+// of the lane written after it; in and out are moved past the block.
+// Otherwise false is returned and in and out are as they were. Bytes written
+// past out then, or past the block's bytes, are for the caller to write
+// over; out needs room for 2 * 64 bytes. feeds is set to the number of line
+// feeds among the units of a block encoded.
+bool encodeUsualBlock(const char16_t*& in, char*& out, int& feeds) noexcept
+{
+#if VELMO_TEXT_FILE_SSE2
+    const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
+    const __m128i lineFeeds = _mm_set1_epi8(static_cast<char>(lineFeed));
+    // Added to a line feed it makes a CR.
+    const __m128i toCarriageReturn = _mm_set1_epi8(static_cast<char>(carriageReturn - lineFeed));
+    const char16_t* from = in;
+    char* to = out;
+    __m128i high = _mm_setzero_si128();
+    unsigned secondFeeds = 0;
+    int feedsSeen = 0;
+    for (std::size_t j = 0; j < block; j += lane, from += lane)
+    {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8));
+        high = _mm_or_si128(high, _mm_and_si128(_mm_or_si128(low, upper), highByte));
+        // The units' bytes: exact, unless a unit is above U+00FF (and then the
+        // block is refused).
+        const __m128i bytes = _mm_packus_epi16(low, upper);
+        const __m128i feeds = _mm_cmpeq_epi8(bytes, lineFeeds);
+        const auto feedBits = static_cast<unsigned>(_mm_movemask_epi8(feeds));
+        secondFeeds |= feedBits & (feedBits - 1);
+        // Up to the line feed (its place now a CR) as they stand, the bytes
+        // after it (the line feed first) one place up; all as they stand when
+        // there is no line feed.
+        const __m128i upToFeed = _mm_load_si128(
+            reinterpret_cast<const __m128i*>(bytesBefore.rows[std::countr_zero((feedBits << 1) | (1u << lane))]));
+        const __m128i withCarriageReturn = _mm_add_epi8(bytes, _mm_and_si128(feeds, toCarriageReturn));
+        const __m128i written = _mm_or_si128(_mm_and_si128(upToFeed, withCarriageReturn),
+                                             _mm_andnot_si128(upToFeed, _mm_slli_si128(bytes, 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), written);
+        to[lane] = static_cast<char>(from[lane - 1]);
+        to += feedBits != 0 ? lane + 1 : lane;
+        feedsSeen += feedBits != 0 ? 1 : 0;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF || secondFeeds != 0)
+        return false;
+    in = from;
+    out = to;
+    feeds = feedsSeen;
+    return true;
+#else
+    // Elsewhere every block is encoded another way.
+    (void)in;
+    (void)out;
+    (void)feeds;
+    return false;
+#endif
+}
+
+// Encodes the 64 units from in on, writing at out, when none of them is above
+// U+00FF (lines of a few characters, as encodeUsualBlock refuses them): the
+// units are written whole, then from each line feed on once more, a place
+// further for each line feed before it, after the CR written before it.
+// Bytes written past the block's bytes are for the caller to write over.
+// Returns false, in and out as they were, for any other block. feeds is set
+// to the number of line feeds among the units.
+bool encodeBlockOfFeeds(const char16_t*& in, char*& out, int& feeds) noexcept
+{
+    const UnitBlock found = readUnitBlock(in);
+    feeds = std::popcount(found.lineFeeds);
+    if (found.wide)
+        return false;
+    narrowBlock(in, out);
+    std::size_t shift = 0;
+    for (std::uint64_t lineFeeds = found.lineFeeds; lineFeeds != 0; lineFeeds &= lineFeeds - 1, ++shift)
+    {
+        const auto at = static_cast<std::size_t>(std::countr_zero(lineFeeds));
+        out[at + shift] = static_cast<char>(carriageReturn);
+        narrowBlock(in + at, out + at + shift + 1);
+    }
+    in += block;
+    out += block + shift;
+    return true;
+}
+
 // Encodes the units from in on, run by run, while in stands before until,
 // writing at out.
 void encodeRuns(const char16_t*& in, const char16_t* until, const char16_t* end, char*& out) noexcept
@@ -507,29 +593,17 @@ std::size_t encodeText(std::u16string_view text, char* out)
     char* const begin = out;
     const char16_t* in = text.data();
     const char16_t* const end = in + text.size();
-    // 64 units at a time while what their line feeds may read is in the text,
-    // when none of them is above U+00FF (the usual text): the units are
-    // written whole, then from each line feed on once more, a place further
-    // for each line feed before it, after the CR written before it. Bytes
-    // written past the block's bytes are written over by what follows.
+    // 64 units at a time while what their line feeds may read is in the text.
+    // A block of more than four line feeds has more than one in some lane,
+    // and so has the next one, most likely: it is encoded as a block of line
+    // feeds straight away, as long as blocks are.
+    int feeds = 0;
     while (static_cast<std::size_t>(end - in) > 2 * block)
     {
-        const UnitBlock found = readUnitBlock(in);
-        if (found.wide)
-        {
-            encodeRuns(in, in + block, end, out);
+        if ((feeds <= 4 && encodeUsualBlock(in, out, feeds)) || encodeBlockOfFeeds(in, out, feeds))
             continue;
-        }
-        narrowBlock(in, out);
-        std::size_t shift = 0;
-        for (std::uint64_t lineFeeds = found.lineFeeds; lineFeeds != 0; lineFeeds &= lineFeeds - 1, ++shift)
-        {
-            const auto at = static_cast<std::size_t>(std::countr_zero(lineFeeds));
-            out[at + shift] = static_cast<char>(carriageReturn);
-            narrowBlock(in + at, out + at + shift + 1);
-        }
-        in += block;
-        out += block + shift;
+        // A unit above U+00FF: run by run up to the end of the block.
+        encodeRuns(in, in + block, end, out);
     }
     encodeRuns(in, end, end, out);
     return static_cast<std::size_t>(out - begin);
