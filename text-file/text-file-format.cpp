@@ -23,19 +23,18 @@ constexpr unsigned char endOfText = 0x1A;
 // Bytes and units are looked at and converted a lane of 16 at a time.
 constexpr std::size_t lane = 16;
 
-// Bit j set where byte at[j] of the 16 there ends a run: a CR or 0x1A.
-unsigned runEndsInBytes(const unsigned char* at) noexcept
+// Bit j set where byte at[j] of the 16 there is a CR.
+unsigned carriageReturnsIn(const unsigned char* at) noexcept
 {
 #if VELMO_TEXT_FILE_SSE2
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(carriageReturn))),
-                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(endOfText))));
-    return static_cast<unsigned>(_mm_movemask_epi8(ends));
+    const __m128i crs = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(carriageReturn)));
+    return static_cast<unsigned>(_mm_movemask_epi8(crs));
 #else
-    unsigned ends = 0;
+    unsigned crs = 0;
     for (unsigned j = 0; j < lane; ++j)
-        ends |= (at[j] == carriageReturn || at[j] == endOfText ? 1u : 0u) << j;
-    return ends;
+        crs |= (at[j] == carriageReturn ? 1u : 0u) << j;
+    return crs;
 #endif
 }
 
@@ -79,8 +78,8 @@ constexpr BytesBefore bytesBefore;
 #endif
 
 // Decodes the 64 bytes from in on, writing at out, when they are the usual
-// text: no 0x1A, and at most one CR LF pair starting in each lane of 16 (its
-// LF may be the next lane's first byte, or the byte after the block). Each
+// text: at most one CR LF pair starting in each lane of 16 (its LF may be the
+// next lane's first byte, or the byte after the block). Each
 // lane is then written whole once, the CR of its pair (if any) left out by
 // moving the bytes after it one place down, and in and out are moved past
 // the block. Otherwise the block is for the caller to decode another way,
@@ -93,11 +92,9 @@ bool decodeUsualBlock(const unsigned char*& in, char16_t*& out) noexcept
 #if VELMO_TEXT_FILE_SSE2
     const __m128i carriageReturns = _mm_set1_epi8(static_cast<char>(carriageReturn));
     const __m128i lineFeeds = _mm_set1_epi8(static_cast<char>(lineFeed));
-    const __m128i endMarks = _mm_set1_epi8(static_cast<char>(endOfText));
     const __m128i zero = _mm_setzero_si128();
     const unsigned char* from = in;
     char16_t* to = out;
-    __m128i endMarkSeen = zero;
     unsigned secondPairs = 0;
     for (std::size_t j = 0; j < block; j += lane, from += lane)
     {
@@ -105,7 +102,6 @@ bool decodeUsualBlock(const unsigned char*& in, char16_t*& out) noexcept
         const __m128i crs = _mm_cmpeq_epi8(bytes, carriageReturns);
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 1));
         const __m128i lineFeedAfter = _mm_cmpeq_epi8(next, lineFeeds);
-        endMarkSeen = _mm_or_si128(endMarkSeen, _mm_cmpeq_epi8(bytes, endMarks));
         const auto pairs = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(crs, lineFeedAfter)));
         secondPairs |= pairs & (pairs - 1);
         // The bytes before the pair's CR as they stand, those after it one
@@ -118,7 +114,7 @@ bool decodeUsualBlock(const unsigned char*& in, char16_t*& out) noexcept
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(kept, zero));
         to += pairs != 0 ? lane - 1 : lane;
     }
-    if ((static_cast<unsigned>(_mm_movemask_epi8(endMarkSeen)) | secondPairs) != 0)
+    if (secondPairs != 0)
         return false;
     in = from;
     out = to;
@@ -155,13 +151,11 @@ void widenBlock(const unsigned char* from, char16_t* to) noexcept
 }
 
 // What decides how the 64 bytes from at on decode: bit j of carriageReturns
-// and lineFeeds set where byte at[j] is a CR or an LF; endMark whether one of
-// them is 0x1A.
+// and lineFeeds set where byte at[j] is a CR or an LF.
 struct ByteBlock
 {
     std::uint64_t carriageReturns;
     std::uint64_t lineFeeds;
-    bool endMark;
 };
 
 ByteBlock readBlock(const unsigned char* at) noexcept
@@ -169,9 +163,7 @@ ByteBlock readBlock(const unsigned char* at) noexcept
 #if VELMO_TEXT_FILE_SSE2
     const __m128i carriageReturns = _mm_set1_epi8(static_cast<char>(carriageReturn));
     const __m128i lineFeeds = _mm_set1_epi8(static_cast<char>(lineFeed));
-    const __m128i endMarks = _mm_set1_epi8(static_cast<char>(endOfText));
-    ByteBlock found{0, 0, false};
-    __m128i marks = _mm_setzero_si128();
+    ByteBlock found{0, 0};
     for (std::size_t j = 0; j < block; j += lane)
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j));
@@ -180,25 +172,22 @@ ByteBlock readBlock(const unsigned char* at) noexcept
                                  << j;
         found.lineFeeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)))}
                            << j;
-        marks = _mm_or_si128(marks, _mm_cmpeq_epi8(bytes, endMarks));
     }
-    found.endMark = _mm_movemask_epi8(marks) != 0;
     return found;
 #else
-    ByteBlock found{0, 0, false};
+    ByteBlock found{0, 0};
     for (std::size_t j = 0; j < block; ++j)
     {
         found.carriageReturns |= std::uint64_t{at[j] == carriageReturn} << j;
         found.lineFeeds |= std::uint64_t{at[j] == lineFeed} << j;
-        found.endMark = found.endMark || at[j] == endOfText;
     }
     return found;
 #endif
 }
 
 // Decodes the 64 bytes from in on, writing at out, when every CR among them is
-// the first of a CR LF pair within them and none is 0x1A (lines of a few
-// bytes, as decodeUsualBlock refuses them): the bytes are written whole, then
+// the first of a CR LF pair within them (lines of a few bytes, as
+// decodeUsualBlock refuses them): the bytes are written whole, then
 // from each pair on once more, one place back for each pair before it,
 // starting with its LF, as its line feed. Units written past the block's text
 // are for the caller to write over. Returns false, in and out as they were,
@@ -208,7 +197,7 @@ bool decodeBlockOfPairs(const unsigned char*& in, char16_t*& out, int& crs) noex
     const ByteBlock found = readBlock(in);
     crs = std::popcount(found.carriageReturns);
     std::uint64_t pairs = found.carriageReturns & (found.lineFeeds >> 1);
-    if (found.endMark || pairs != found.carriageReturns)
+    if (pairs != found.carriageReturns)
         return false;
     widenBlock(in, out);
     std::size_t shift = 0;
@@ -451,39 +440,39 @@ bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
     return !ended;
 }
 
-bool TextDecoder::decodeLanes(const unsigned char*& in, const unsigned char* until, char16_t*& out) noexcept
+void TextDecoder::decodeLanes(const unsigned char*& in, const unsigned char* until, char16_t*& out) noexcept
 {
-    // A lane at a time: the lane is written whole, and where it holds a CR or
-    // 0x1A the text goes on from that byte (the units written past it are
-    // written over). A CR's next byte is read: until stands at least a lane
-    // before the end of the bytes.
+    // A lane at a time: the lane is written whole, and where it holds a CR
+    // the text goes on from that byte (the units written past it are written
+    // over). A CR's next byte is read: until stands at least a lane before
+    // the end of the bytes.
     while (in < until)
     {
-        const unsigned ends = runEndsInBytes(in);
+        const unsigned crs = carriageReturnsIn(in);
         widenLane(in, out);
-        if (ends == 0)
+        if (crs == 0)
         {
             in += lane;
             out += lane;
             continue;
         }
-        const auto run = static_cast<std::size_t>(std::countr_zero(ends));
+        const auto run = static_cast<std::size_t>(std::countr_zero(crs));
         in += run;
         out += run;
-        if (*in == endOfText)
-        {
-            ended = true;
-            return false;
-        }
         const bool pair = in[1] == lineFeed;
         *out++ = pair ? u'\n' : u'\r';
         in += pair ? 2 : 1;
     }
-    return true;
 }
 
 void TextDecoder::decodePart(std::string_view bytes, std::u16string& text)
 {
+    // Only the bytes before a 0x1A are text: they are decoded, and the
+    // decoding ends there.
+    const std::size_t endMark = bytes.find(static_cast<char>(endOfText));
+    const bool endMarkMet = endMark != std::string_view::npos;
+    bytes = bytes.substr(0, endMark);
+
     const std::size_t start = text.size();
     // One more than the bytes: a CR held from the previous block may be written
     // before them. Every unit is then written at most one place after the
@@ -520,41 +509,37 @@ void TextDecoder::decodePart(std::string_view bytes, std::u16string& text)
         prefetchForWriting(ahead + block);
         if ((crs <= 4 && decodeUsualBlock(in, out)) || decodeBlockOfPairs(in, out, crs))
             continue;
-        // A CR alone, one whose LF is in the next block, or 0x1A: lane by
-        // lane up to the end of the block.
-        if (!decodeLanes(in, in + block, out))
-            break;
+        // A CR alone, or one whose LF is in the next block: lane by lane up
+        // to the end of the block.
+        decodeLanes(in, in + block, out);
     }
-    if (!ended && static_cast<std::size_t>(end - in) > lane)
+    if (static_cast<std::size_t>(end - in) > lane)
         decodeLanes(in, end - lane, out);
     // The last bytes one at a time: a CR at the end waits for the next block.
-    while (!ended && in != end)
+    while (in != end)
     {
         const unsigned char byte = *in++;
-        if (byte == carriageReturn)
+        if (byte != carriageReturn)
+            *out++ = byte;
+        else if (in == end)
+            pendingCarriageReturn = true;
+        else if (*in == lineFeed)
         {
-            if (in == end)
-            {
-                pendingCarriageReturn = true;
-                break;
-            }
-            if (*in == lineFeed)
-            {
-                ++in;
-                *out++ = u'\n';
-            }
-            else
-            {
-                *out++ = u'\r';
-            }
-            continue;
+            ++in;
+            *out++ = u'\n';
         }
-        if (byte == endOfText)
+        else
+            *out++ = u'\r';
+    }
+    // At the end mark no more bytes follow: a CR held is a CR.
+    if (endMarkMet)
+    {
+        ended = true;
+        if (pendingCarriageReturn)
         {
-            ended = true;
-            break;
+            pendingCarriageReturn = false;
+            *out++ = u'\r';
         }
-        *out++ = byte;
     }
     text.resize(static_cast<std::size_t>(out - text.data()));
 }

@@ -27,9 +27,8 @@ private:
     // decode for a part of a block.
     void decodePart(std::string_view bytes, std::u16string& text);
     // Decodes lane by lane from in on while in stands before until (at least
-    // a lane before the end of the bytes), writing at out; false once 0x1A has
-    // been met.
-    bool decodeLanes(const unsigned char*& in, const unsigned char* until, char16_t*& out) noexcept;
+    // a lane before the end of the bytes, none of them 0x1A), writing at out.
+    static void decodeLanes(const unsigned char*& in, const unsigned char* until, char16_t*& out) noexcept;
 
     bool pendingCarriageReturn = false;
     bool ended = false;
