@@ -79,10 +79,9 @@ constexpr BytesBefore bytesBefore;
 
 // Decodes the 64 bytes from in on, writing at out, when they are the usual
 // text: at most one CR LF pair starting in each lane of 16 (its LF may be the
-// next lane's first byte, or the byte after the block). Each
-// lane is then written whole once, the CR of its pair (if any) left out by
-// moving the bytes after it one place down, and in and out are moved past
-// the block. Otherwise the block is for the caller to decode another way,
+// next lane's first byte, or the byte after the block). Each lane is then
+// written whole once, the CR of its pair (if any) left out by moving the
+// bytes after it one place down, and in and out are moved past the block. Otherwise the block is for the caller to decode another way,
 // false is returned and in and out are as they were; units written past out
 // then are for the caller to write over, as are those past the block's text
 // in any case. Reads the block and the byte after it; out needs room for 64
@@ -209,6 +208,33 @@ bool decodeBlockOfPairs(const unsigned char*& in, char16_t*& out, int& crs) noex
     in += block;
     out += block - shift;
     return true;
+}
+
+// Decodes lane by lane from in on while in stands before until (at least a
+// lane before the end of the bytes, none of them 0x1A), writing at out.
+void decodeLanes(const unsigned char*& in, const unsigned char* until, char16_t*& out) noexcept
+{
+    // A lane at a time: the lane is written whole, and where it holds a CR
+    // the text goes on from that byte (the units written past it are written
+    // over). A CR's next byte is read: until stands at least a lane before
+    // the end of the bytes.
+    while (in < until)
+    {
+        const unsigned crs = carriageReturnsIn(in);
+        widenLane(in, out);
+        if (crs == 0)
+        {
+            in += lane;
+            out += lane;
+            continue;
+        }
+        const auto run = static_cast<std::size_t>(std::countr_zero(crs));
+        in += run;
+        out += run;
+        const bool pair = in[1] == lineFeed;
+        *out++ = pair ? u'\n' : u'\r';
+        in += pair ? 2 : 1;
+    }
 }
 
 // Bit j set where unit at[j] of the 16 there ends a run: a line feed or a unit
@@ -438,31 +464,6 @@ bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
         bytes.remove_prefix(part.size());
     }
     return !ended;
-}
-
-void TextDecoder::decodeLanes(const unsigned char*& in, const unsigned char* until, char16_t*& out) noexcept
-{
-    // A lane at a time: the lane is written whole, and where it holds a CR
-    // the text goes on from that byte (the units written past it are written
-    // over). A CR's next byte is read: until stands at least a lane before
-    // the end of the bytes.
-    while (in < until)
-    {
-        const unsigned crs = carriageReturnsIn(in);
-        widenLane(in, out);
-        if (crs == 0)
-        {
-            in += lane;
-            out += lane;
-            continue;
-        }
-        const auto run = static_cast<std::size_t>(std::countr_zero(crs));
-        in += run;
-        out += run;
-        const bool pair = in[1] == lineFeed;
-        *out++ = pair ? u'\n' : u'\r';
-        in += pair ? 2 : 1;
-    }
 }
 
 void TextDecoder::decodePart(std::string_view bytes, std::u16string& text)

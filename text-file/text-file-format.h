@@ -26,9 +26,6 @@ public:
 private:
     // decode for a part of a block.
     void decodePart(std::string_view bytes, std::u16string& text);
-    // Decodes lane by lane from in on while in stands before until (at least
-    // a lane before the end of the bytes, none of them 0x1A), writing at out.
-    static void decodeLanes(const unsigned char*& in, const unsigned char* until, char16_t*& out) noexcept;
 
     bool pendingCarriageReturn = false;
     bool ended = false;
