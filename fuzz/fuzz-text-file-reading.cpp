@@ -92,13 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         require(c <= 0xFF);
     require(velmo::text_file_tests::encodeText(text) == expectedRewrite(bytes));
 
+    // Cut in two, in each kind of lanes the decoder has (AVX2's where the
+    // processor has them).
     const size_t cut = bytes.empty() ? 0 : control % (bytes.size() + 1);
-    velmo::text_file::TextDecoder decoder;
-    std::u16string pieces;
-    if (decoder.decode(bytes.substr(0, cut), pieces))
-        decoder.decode(bytes.substr(cut), pieces);
-    decoder.finish(pieces);
-    require(pieces == text);
+    for (const auto lanes : {velmo::text_file::TextDecoder::Lanes::sse2, velmo::text_file::TextDecoder::Lanes::avx2})
+    {
+        velmo::text_file::TextDecoder decoder(lanes);
+        std::u16string pieces;
+        if (decoder.decode(bytes.substr(0, cut), pieces))
+            decoder.decode(bytes.substr(cut), pieces);
+        decoder.finish(pieces);
+        require(pieces == text);
+    }
     // Counting with the same cut gives as many units as decoding.
     velmo::text_file::TextCounter counter;
     if (counter.count(bytes.substr(0, cut)))

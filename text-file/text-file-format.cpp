@@ -11,6 +11,15 @@
 #else
 #define VELMO_TEXT_FILE_SSE2 0
 #endif
+// AVX2 (with POPCNT, which every processor with AVX2 has) is asked of the
+// compiler only for the functions that use it, and they are taken only where
+// the processor says it has both.
+#if VELMO_TEXT_FILE_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define VELMO_TEXT_FILE_AVX2 1
+#else
+#define VELMO_TEXT_FILE_AVX2 0
+#endif
 
 namespace velmo::text_file
 {
@@ -20,11 +29,19 @@ constexpr unsigned char carriageReturn = 0x0D;
 constexpr unsigned char lineFeed = 0x0A;
 constexpr unsigned char endOfText = 0x1A;
 
-// Bytes and units are looked at and converted a lane of 16 at a time.
+// Bytes and units are looked at and converted a lane of 16 at a time (32 in
+// the usual text where the processor has AVX2).
 constexpr std::size_t lane = 16;
+constexpr std::size_t wideLane = 2 * lane;
+
+// The ways a block is decoded are inlined in each build of the loop over
+// blocks (decodeBlocksWith), so that the AVX2 one holds no instruction of the
+// older SSE encoding: calling such code from AVX code stalls some processors
+// many times over what the call saves.
+#define VELMO_INLINED_IN_EACH_LOOP [[gnu::always_inline]] inline
 
 // Bit j set where byte at[j] of the 16 there is a CR.
-unsigned carriageReturnsIn(const unsigned char* at) noexcept
+VELMO_INLINED_IN_EACH_LOOP unsigned carriageReturnsIn(const unsigned char* at) noexcept
 {
 #if VELMO_TEXT_FILE_SSE2
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -62,58 +79,66 @@ void prefetchForWriting(const void* into) noexcept
 }
 
 #if VELMO_TEXT_FILE_SSE2
-// Row p: the first p bytes of a lane all ones, the rest zero (p from 0 to 16).
-struct BytesBefore
+// A wide lane of bytes all ones, then one of zero bytes: the lane read from
+// firstBytesSet(p) on has its first p bytes all ones and the rest zero (p from
+// 0 to the lane's length).
+struct OnesThenZeros
 {
-    alignas(16) unsigned char rows[lane + 1][lane];
+    unsigned char bytes[2 * wideLane];
 
-    constexpr BytesBefore() : rows{}
+    constexpr OnesThenZeros() : bytes{}
     {
-        for (std::size_t p = 0; p <= lane; ++p)
-            for (std::size_t j = 0; j < lane; ++j)
-                rows[p][j] = j < p ? 0xFF : 0;
+        for (std::size_t j = 0; j < wideLane; ++j)
+            bytes[j] = 0xFF;
     }
 };
-constexpr BytesBefore bytesBefore;
+constexpr OnesThenZeros onesThenZeros;
+
+const unsigned char* firstBytesSet(int p) noexcept
+{
+    return onesThenZeros.bytes + wideLane - static_cast<std::size_t>(p);
+}
 #endif
 
 // Decodes the 64 bytes from in on, writing at out, when they are the usual
-// text: at most one CR LF pair starting in each lane of 16 (its LF may be the
-// next lane's first byte, or the byte after the block). Each lane is then
-// written whole once, the CR of its pair (if any) left out by moving the
-// bytes after it one place down, and in and out are moved past the block. Otherwise the block is for the caller to decode another way,
-// false is returned and in and out are as they were; units written past out
-// then are for the caller to write over, as are those past the block's text
-// in any case. Reads the block and the byte after it; out needs room for 64
-// units.
-bool decodeUsualBlock(const unsigned char*& in, char16_t*& out) noexcept
+// text: no 0x1A, and at most one CR LF pair starting in each lane of 16 (its
+// LF may be the next lane's first byte, or the byte after the block). Each
+// lane is then written whole once, the CR of its pair (if any) left out by
+// taking the bytes after it from one place further on, and in and out are
+// moved past the block. Otherwise the block is for the caller to decode
+// another way, false is returned and in and out are as they were; units
+// written past out then are for the caller to write over, as are those past
+// the block's text in any case. Reads the block and the byte after it; out
+// needs room for 64 units.
+VELMO_INLINED_IN_EACH_LOOP bool decodeUsualBlock(const unsigned char*& in, char16_t*& out) noexcept
 {
 #if VELMO_TEXT_FILE_SSE2
     const __m128i carriageReturns = _mm_set1_epi8(static_cast<char>(carriageReturn));
     const __m128i lineFeeds = _mm_set1_epi8(static_cast<char>(lineFeed));
+    const __m128i endMarks = _mm_set1_epi8(static_cast<char>(endOfText));
     const __m128i zero = _mm_setzero_si128();
     const unsigned char* from = in;
     char16_t* to = out;
     unsigned secondPairs = 0;
+    __m128i marks = zero;
     for (std::size_t j = 0; j < block; j += lane, from += lane)
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i crs = _mm_cmpeq_epi8(bytes, carriageReturns);
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 1));
-        const __m128i lineFeedAfter = _mm_cmpeq_epi8(next, lineFeeds);
-        const auto pairs = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(crs, lineFeedAfter)));
+        marks = _mm_or_si128(marks, _mm_cmpeq_epi8(bytes, endMarks));
+        const auto pairs = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(bytes, carriageReturns), _mm_cmpeq_epi8(next, lineFeeds))));
         secondPairs |= pairs & (pairs - 1);
-        // The bytes before the pair's CR as they stand, those after it one
-        // place down (all of them when there is no pair).
-        const __m128i before = _mm_load_si128(
-            reinterpret_cast<const __m128i*>(bytesBefore.rows[std::countr_zero(pairs | (1u << lane))]));
-        const __m128i kept =
-            _mm_or_si128(_mm_and_si128(before, bytes), _mm_andnot_si128(before, _mm_srli_si128(bytes, 1)));
+        // The bytes before the pair's CR as they stand, from there on the
+        // next ones (all as they stand when there is no pair).
+        const __m128i before = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(firstBytesSet(std::countr_zero(pairs | (1u << lane)))));
+        const __m128i kept = _mm_or_si128(_mm_and_si128(before, bytes), _mm_andnot_si128(before, next));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(kept, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(kept, zero));
         to += pairs != 0 ? lane - 1 : lane;
     }
-    if (secondPairs != 0)
+    if ((secondPairs | static_cast<unsigned>(_mm_movemask_epi8(marks))) != 0)
         return false;
     in = from;
     out = to;
@@ -126,10 +151,46 @@ bool decodeUsualBlock(const unsigned char*& in, char16_t*& out) noexcept
 #endif
 }
 
+#if VELMO_TEXT_FILE_AVX2
+// decodeUsualBlock in two lanes of 32: at most one CR LF pair starting in
+// each.
+[[gnu::target("avx2,popcnt")]] bool decodeUsualBlockAvx2(const unsigned char*& in, char16_t*& out) noexcept
+{
+    const __m256i carriageReturns = _mm256_set1_epi8(static_cast<char>(carriageReturn));
+    const __m256i lineFeeds = _mm256_set1_epi8(static_cast<char>(lineFeed));
+    const __m256i endMarks = _mm256_set1_epi8(static_cast<char>(endOfText));
+    const unsigned char* from = in;
+    char16_t* to = out;
+    unsigned secondPairs = 0;
+    __m256i marks = _mm256_setzero_si256();
+    for (std::size_t j = 0; j < block; j += wideLane, from += wideLane)
+    {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 1));
+        marks = _mm256_or_si256(marks, _mm256_cmpeq_epi8(bytes, endMarks));
+        const auto pairs = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(bytes, carriageReturns), _mm256_cmpeq_epi8(next, lineFeeds))));
+        secondPairs |= pairs & (pairs - 1);
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+            firstBytesSet(std::countr_zero(std::uint64_t{pairs} | (std::uint64_t{1} << wideLane)))));
+        const __m256i kept = _mm256_blendv_epi8(next, bytes, before);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(kept)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + lane),
+                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(kept, 1)));
+        to += pairs != 0 ? wideLane - 1 : wideLane;
+    }
+    if (secondPairs != 0 || _mm256_testz_si256(marks, marks) == 0)
+        return false;
+    in = from;
+    out = to;
+    return true;
+}
+#endif
+
 // The characters of the 16 bytes at from, written at to. With SSE2 each half
 // is interleaved with zero bytes; elsewhere a loop of fixed length, which the
 // compiler turns into vector code where it can.
-void widenLane(const unsigned char* __restrict from, char16_t* __restrict to) noexcept
+VELMO_INLINED_IN_EACH_LOOP void widenLane(const unsigned char* __restrict from, char16_t* __restrict to) noexcept
 {
 #if VELMO_TEXT_FILE_SSE2
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
@@ -143,60 +204,67 @@ void widenLane(const unsigned char* __restrict from, char16_t* __restrict to) no
 }
 
 // The characters of the 64 bytes at from, written at to.
-void widenBlock(const unsigned char* from, char16_t* to) noexcept
+VELMO_INLINED_IN_EACH_LOOP void widenBlock(const unsigned char* from, char16_t* to) noexcept
 {
     for (std::size_t j = 0; j < block; j += lane)
         widenLane(from + j, to + j);
 }
 
 // What decides how the 64 bytes from at on decode: bit j of carriageReturns
-// and lineFeeds set where byte at[j] is a CR or an LF.
+// and lineFeeds set where byte at[j] is a CR or an LF; endMark whether one of
+// them is 0x1A.
 struct ByteBlock
 {
     std::uint64_t carriageReturns;
     std::uint64_t lineFeeds;
+    bool endMark;
 };
 
-ByteBlock readBlock(const unsigned char* at) noexcept
+VELMO_INLINED_IN_EACH_LOOP ByteBlock readBlock(const unsigned char* at) noexcept
 {
 #if VELMO_TEXT_FILE_SSE2
     const __m128i carriageReturns = _mm_set1_epi8(static_cast<char>(carriageReturn));
     const __m128i lineFeeds = _mm_set1_epi8(static_cast<char>(lineFeed));
-    ByteBlock found{0, 0};
+    const __m128i endMarks = _mm_set1_epi8(static_cast<char>(endOfText));
+    ByteBlock found{0, 0, false};
+    __m128i marks = _mm_setzero_si128();
     for (std::size_t j = 0; j < block; j += lane)
     {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j));
+        marks = _mm_or_si128(marks, _mm_cmpeq_epi8(bytes, endMarks));
         found.carriageReturns |= std::uint64_t{static_cast<std::uint16_t>(
                                      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriageReturns)))}
                                  << j;
         found.lineFeeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)))}
                            << j;
     }
+    found.endMark = _mm_movemask_epi8(marks) != 0;
     return found;
 #else
-    ByteBlock found{0, 0};
+    ByteBlock found{0, 0, false};
     for (std::size_t j = 0; j < block; ++j)
     {
         found.carriageReturns |= std::uint64_t{at[j] == carriageReturn} << j;
         found.lineFeeds |= std::uint64_t{at[j] == lineFeed} << j;
+        found.endMark = found.endMark || at[j] == endOfText;
     }
     return found;
 #endif
 }
 
-// Decodes the 64 bytes from in on, writing at out, when every CR among them is
-// the first of a CR LF pair within them (lines of a few bytes, as
-// decodeUsualBlock refuses them): the bytes are written whole, then
+// Decodes the 64 bytes from in on, writing at out, when there is no 0x1A among
+// them and every CR is the first of a CR LF pair within them (lines of a few
+// bytes, as decodeUsualBlock refuses them): the bytes are written whole, then
 // from each pair on once more, one place back for each pair before it,
 // starting with its LF, as its line feed. Units written past the block's text
 // are for the caller to write over. Returns false, in and out as they were,
 // for any other block. crs is set to the number of CRs among the bytes.
-bool decodeBlockOfPairs(const unsigned char*& in, char16_t*& out, int& crs) noexcept
+VELMO_INLINED_IN_EACH_LOOP bool decodeBlockOfPairs(const unsigned char*& in, char16_t*& out, int& crs) noexcept
 {
     const ByteBlock found = readBlock(in);
     crs = std::popcount(found.carriageReturns);
     std::uint64_t pairs = found.carriageReturns & (found.lineFeeds >> 1);
-    if (pairs != found.carriageReturns)
+    if (pairs != found.carriageReturns || found.endMark)
         return false;
     widenBlock(in, out);
     std::size_t shift = 0;
@@ -212,7 +280,7 @@ bool decodeBlockOfPairs(const unsigned char*& in, char16_t*& out, int& crs) noex
 
 // Decodes lane by lane from in on while in stands before until (at least a
 // lane before the end of the bytes, none of them 0x1A), writing at out.
-void decodeLanes(const unsigned char*& in, const unsigned char* until, char16_t*& out) noexcept
+VELMO_INLINED_IN_EACH_LOOP void decodeLanes(const unsigned char*& in, const unsigned char* until, char16_t*& out) noexcept
 {
     // A lane at a time: the lane is written whole, and where it holds a CR
     // the text goes on from that byte (the units written past it are written
@@ -235,6 +303,77 @@ void decodeLanes(const unsigned char*& in, const unsigned char* until, char16_t*
         *out++ = pair ? u'\n' : u'\r';
         in += pair ? 2 : 1;
     }
+}
+
+// Where a part's decoding stands: the next byte, the end of the part's text
+// (its 0x1A once met), and where the next unit goes.
+struct DecodingAt
+{
+    const unsigned char* in;
+    const unsigned char* end;
+    char16_t* out;
+    bool endMarkMet;
+};
+
+// Decodes 64 bytes at a time while what they may read is before the end, the
+// next part's units (two cache lines for each block's) fetched meanwhile.
+// The usual block is tried first in wide lanes (if wideBlock is given), then
+// in lanes of 16: each takes at most one pair in a lane. A block of more CRs
+// than there are lanes has more than one pair in some lane, and so has the
+// next one, most likely: it goes to the next way straight away, down to a
+// block of pairs, as long as blocks are. A block refused for a 0x1A ends the
+// text there.
+template <bool (*wideBlock)(const unsigned char*&, char16_t*&) noexcept>
+VELMO_INLINED_IN_EACH_LOOP void decodeBlocksWith(DecodingAt& at) noexcept
+{
+    constexpr int wideLanes = block / wideLane;
+    constexpr int lanes = block / lane;
+    int crs = 0;
+    while (static_cast<std::size_t>(at.end - at.in) > 2 * block)
+    {
+        const char* const ahead = reinterpret_cast<const char*>(at.out) + prefetchAhead;
+        prefetchForWriting(ahead);
+        prefetchForWriting(ahead + block);
+        if ((wideBlock != nullptr && crs <= wideLanes && wideBlock(at.in, at.out))
+            || (crs <= lanes && decodeUsualBlock(at.in, at.out)) || decodeBlockOfPairs(at.in, at.out, crs))
+            continue;
+        // decodeLanes reads up to a lane past the block.
+        if (const void* mark = std::memchr(at.in, endOfText, block + lane))
+        {
+            at.end = static_cast<const unsigned char*>(mark);
+            at.endMarkMet = true;
+            continue;
+        }
+        // A CR alone, or one whose LF is in the next block: lane by lane up
+        // to the end of the block.
+        decodeLanes(at.in, at.in + block, at.out);
+    }
+}
+
+void decodeBlocksSse2(DecodingAt& at) noexcept
+{
+    decodeBlocksWith<nullptr>(at);
+}
+
+#if VELMO_TEXT_FILE_AVX2
+// The same loop built for AVX2, so that its kernel is inlined in it.
+[[gnu::target("avx2,popcnt")]] void decodeBlocksAvx2(DecodingAt& at) noexcept
+{
+    decodeBlocksWith<decodeUsualBlockAvx2>(at);
+}
+#endif
+
+void decodeBlocks(TextDecoder::Lanes lanes, DecodingAt& at) noexcept
+{
+#if VELMO_TEXT_FILE_AVX2
+    if (lanes == TextDecoder::Lanes::avx2)
+    {
+        decodeBlocksAvx2(at);
+        return;
+    }
+#endif
+    (void)lanes;
+    decodeBlocksSse2(at);
 }
 
 // Bit j set where unit at[j] of the 16 there ends a run: a line feed or a unit
@@ -376,8 +515,8 @@ bool encodeUsualBlock(const char16_t*& in, char*& out, int& feeds) noexcept
         // Up to the line feed (its place now a CR) as they stand, the bytes
         // after it (the line feed first) one place up; all as they stand when
         // there is no line feed.
-        const __m128i upToFeed = _mm_load_si128(
-            reinterpret_cast<const __m128i*>(bytesBefore.rows[std::countr_zero((feedBits << 1) | (1u << lane))]));
+        const __m128i upToFeed = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(firstBytesSet(std::countr_zero((feedBits << 1) | (1u << lane)))));
         const __m128i withCarriageReturn = _mm_add_epi8(bytes, _mm_and_si128(feeds, toCarriageReturn));
         const __m128i written = _mm_or_si128(_mm_and_si128(upToFeed, withCarriageReturn),
                                              _mm_andnot_si128(upToFeed, _mm_slli_si128(bytes, 1)));
@@ -455,6 +594,26 @@ void encodeRuns(const char16_t*& in, const char16_t* until, const char16_t* end,
 }
 }  // namespace
 
+TextDecoder::Lanes TextDecoder::widestLanes() noexcept
+{
+#if VELMO_TEXT_FILE_AVX2
+    // The processor's answer, which also says whether the system keeps the
+    // AVX registers, asked once.
+    static const Lanes widest = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? Lanes::avx2 : Lanes::sse2;
+    }();
+    return widest;
+#else
+    return Lanes::sse2;
+#endif
+}
+
+TextDecoder::TextDecoder(Lanes wanted) noexcept
+    : lanes(wanted == Lanes::avx2 ? widestLanes() : Lanes::sse2)
+{
+}
+
 bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
 {
     while (!ended && !bytes.empty())
@@ -468,81 +627,67 @@ bool TextDecoder::decode(std::string_view bytes, std::u16string& text)
 
 void TextDecoder::decodePart(std::string_view bytes, std::u16string& text)
 {
-    // Only the bytes before a 0x1A are text: they are decoded, and the
-    // decoding ends there.
-    const std::size_t endMark = bytes.find(static_cast<char>(endOfText));
-    const bool endMarkMet = endMark != std::string_view::npos;
-    bytes = bytes.substr(0, endMark);
-
     const std::size_t start = text.size();
     // One more than the bytes: a CR held from the previous block may be written
     // before them. Every unit is then written at most one place after the
     // place of its byte, so that a lane of units written from a lane of bytes
     // inside the block stays inside the text.
     text.resize(start + bytes.size() + 1);
-    char16_t* out = text.data() + start;
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = in + bytes.size();
+    const auto* const first = reinterpret_cast<const unsigned char*>(bytes.data());
+    DecodingAt at{first, first + bytes.size(), text.data() + start, false};
 
-    if (pendingCarriageReturn && in != end)
+    if (pendingCarriageReturn && at.in != at.end)
     {
         pendingCarriageReturn = false;
-        if (*in == lineFeed)
+        if (*at.in == lineFeed)
         {
-            *out++ = u'\n';
-            ++in;
+            *at.out++ = u'\n';
+            ++at.in;
         }
         else
         {
-            *out++ = u'\r';
+            *at.out++ = u'\r';
         }
     }
-    // 64 bytes at a time while what they may read is in the part, the next
-    // part's units (two cache lines for each block's) fetched meanwhile. A
-    // block of more than four CRs has more than one pair in some lane, and so
-    // has the next one, most likely: it is decoded as a block of pairs
-    // straight away, as long as blocks are.
-    int crs = 0;
-    while (static_cast<std::size_t>(end - in) > 2 * block)
+    decodeBlocks(lanes, at);
+    // Only the bytes before a 0x1A are text.
+    if (!at.endMarkMet)
     {
-        const char* const ahead = reinterpret_cast<const char*>(out) + prefetchAhead;
-        prefetchForWriting(ahead);
-        prefetchForWriting(ahead + block);
-        if ((crs <= 4 && decodeUsualBlock(in, out)) || decodeBlockOfPairs(in, out, crs))
-            continue;
-        // A CR alone, or one whose LF is in the next block: lane by lane up
-        // to the end of the block.
-        decodeLanes(in, in + block, out);
+        if (const void* mark = std::memchr(at.in, endOfText, static_cast<std::size_t>(at.end - at.in)))
+        {
+            at.end = static_cast<const unsigned char*>(mark);
+            at.endMarkMet = true;
+        }
     }
-    if (static_cast<std::size_t>(end - in) > lane)
-        decodeLanes(in, end - lane, out);
+    if (static_cast<std::size_t>(at.end - at.in) > lane)
+        decodeLanes(at.in, at.end - lane, at.out);
     // The last bytes one at a time: a CR at the end waits for the next block.
-    while (in != end)
+    while (at.in != at.end)
     {
-        const unsigned char byte = *in++;
+        const unsigned char byte = *at.in++;
         if (byte != carriageReturn)
-            *out++ = byte;
-        else if (in == end)
+            *at.out++ = byte;
+        else if (at.in == at.end)
             pendingCarriageReturn = true;
-        else if (*in == lineFeed)
+        else if (*at.in == lineFeed)
         {
-            ++in;
-            *out++ = u'\n';
+            ++at.in;
+            *at.out++ = u'\n';
         }
         else
-            *out++ = u'\r';
+            *at.out++ = u'\r';
     }
     // At the end mark no more bytes follow: a CR held is a CR.
-    if (endMarkMet)
+    if (at.endMarkMet)
     {
         ended = true;
         if (pendingCarriageReturn)
         {
             pendingCarriageReturn = false;
-            *out++ = u'\r';
+            *at.out++ = u'\r';
         }
     }
-    text.resize(static_cast<std::size_t>(out - text.data()));
+    text.resize(static_cast<std::size_t>(at.out - text.data()));
 }
 
 void TextDecoder::finish(std::u16string& text)

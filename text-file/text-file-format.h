@@ -15,6 +15,21 @@ namespace velmo::text_file
 class TextDecoder
 {
 public:
+    // The lanes the usual text is decoded in: SSE2's 16 bytes, which every
+    // x86-64 processor has, or AVX2's 32, which halve the work. Elsewhere
+    // plain loops, whichever is asked.
+    enum class Lanes
+    {
+        sse2,
+        avx2,
+    };
+    // AVX2's where this processor has them, else SSE2's.
+    static Lanes widestLanes() noexcept;
+
+    // A decoder in the lanes asked for, or SSE2's where the processor has no
+    // AVX2. Each gives the same text.
+    explicit TextDecoder(Lanes wanted = widestLanes()) noexcept;
+
     // Appends the characters of bytes to text: each CR LF pair becomes one line
     // feed, every other byte the character of its value, up to a 0x1A byte.
     // Returns false once 0x1A has been met (nothing after it is read).
@@ -27,6 +42,7 @@ private:
     // decode for a part of a block.
     void decodePart(std::string_view bytes, std::u16string& text);
 
+    Lanes lanes;
     bool pendingCarriageReturn = false;
     bool ended = false;
 };

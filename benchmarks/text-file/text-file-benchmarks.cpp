@@ -8,7 +8,9 @@
 // device and renamed over the old one; its limit: the same write of a text
 // narrowed, without the line feed rule, by vector code.
 // TextDecode, TextEncode: the text format's decoder and encoder alone over the
-// 64 MiB in memory, against the vector widen and narrow.
+// 64 MiB in memory, against the vector widen and narrow. The decoder takes the
+// lanes a load takes (AVX2's where the processor has them);
+// TextDecodeInSse2Lanes: the same in SSE2's, as on a processor without AVX2.
 #include "platform/memory-hints.h"
 #include "tests/text-file/whole-text.h"
 #include "text-file/text-file-format.h"
@@ -252,15 +254,18 @@ void saveVelmo(benchmark::State& state)
 }
 // The decoder over the file's bytes in memory, in blocks of the load's size,
 // into a text that keeps its storage between iterations.
+template <bool widestLanes>
 void decodeVelmo(benchmark::State& state)
 {
+    using Lanes = velmo::text_file::TextDecoder::Lanes;
+    const Lanes lanes = widestLanes ? velmo::text_file::TextDecoder::widestLanes() : Lanes::sse2;
     constexpr std::size_t block = 256 * 1024;
     const std::string_view bytes = files().bytes;
     std::u16string text(bytes.size() + 1, u'\0');
     for (auto _ : state)
     {
         text.clear();
-        velmo::text_file::TextDecoder decoder;
+        velmo::text_file::TextDecoder decoder(lanes);
         for (std::size_t at = 0; at < bytes.size(); at += block)
             decoder.decode(bytes.substr(at, block), text);
         decoder.finish(text);
@@ -326,6 +331,8 @@ BENCHMARK(saveBaseline)->Name("TextFileSave/Baseline")->Unit(benchmark::kMillise
 BENCHMARK(saveVelmo)->Name("TextFileSave/Velmo")->Unit(benchmark::kMillisecond);
 BENCHMARK(saveLimit)->Name("TextFileSave/Limit")->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeLimit)->Name("TextDecode/Baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK(decodeVelmo)->Name("TextDecode/Velmo")->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeVelmo<true>)->Name("TextDecode/Velmo")->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeLimit)->Name("TextDecodeInSse2Lanes/Baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeVelmo<false>)->Name("TextDecodeInSse2Lanes/Velmo")->Unit(benchmark::kMillisecond);
 BENCHMARK(encodeLimit)->Name("TextEncode/Baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(encodeVelmo)->Name("TextEncode/Velmo")->Unit(benchmark::kMillisecond);

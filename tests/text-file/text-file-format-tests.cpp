@@ -123,41 +123,64 @@ std::u16string decodedByteByByte(std::string_view bytes)
     return text;
 }
 
-// Marks that end a run of plain bytes, alone and several in one lane of 16,
-// put at every place of bytes of every value (high bytes and U+0000 included)
-// with a CR LF pair every 23, long enough for the decoder's blocks of 64
-// bytes; the bytes then cut into two blocks at every place: a CR at a read
-// block's, a block's or a lane's end, CR CR LF across either, 0x1A anywhere.
-TEST(DecodingInRuns, AgreesWithTheByteRuleForEveryMarkPlaceAndCut)
+// The decoder in each kind of lanes it has; AVX2's only where the processor
+// has them.
+class DecodingInRuns : public ::testing::TestWithParam<TextDecoder::Lanes>
 {
-    std::string plain;
-    for (unsigned j = 0; plain.size() < 160; ++j)
+protected:
+    void SetUp() override
     {
-        if (j % 23 == 22)
-            plain += "\r\n";
-        else if (const char byte = static_cast<char>(j * 37 + 200); byte != '\r' && byte != '\x1A')
-            plain.push_back(byte);
+        if (GetParam() == TextDecoder::Lanes::avx2 && TextDecoder::widestLanes() != TextDecoder::Lanes::avx2)
+            GTEST_SKIP() << "this processor has no AVX2";
     }
-    for (const std::string_view mark : {"\r", "\r\n", "\r\r\n", "\x1A", "\r\x1A", "\n\r\n\r\r", "\r\n\x1A\r"})
+};
+
+// Marks that end a run of plain bytes, alone and several in one lane, put at
+// every place of bytes of every value (high bytes and U+0000 included) with a
+// CR LF pair every 23 bytes (two in some lanes of 32) or every 41 (at most
+// one in a lane), long enough for the decoder's blocks of 64 bytes; the bytes
+// then cut into two blocks at every place: a CR at a read block's, a block's
+// or a lane's end, CR CR LF across either, 0x1A anywhere, and a 0x1A just
+// past a block that has to be decoded lane by lane.
+TEST_P(DecodingInRuns, AgreesWithTheByteRuleForEveryMarkPlaceAndCut)
+{
+    for (const unsigned lineLength : {23u, 41u})
     {
-        for (std::size_t place = 0; place <= plain.size(); ++place)
+        std::string plain;
+        for (unsigned j = 0; plain.size() < 256; ++j)
         {
-            const std::string bytes = plain.substr(0, place) + std::string(mark) + plain.substr(place);
-            const std::u16string expected = decodedByteByByte(bytes);
-            SCOPED_TRACE(::testing::PrintToString(bytes));
-            ASSERT_EQ(decodeText(bytes), expected);
-            for (std::size_t cut = 0; cut <= bytes.size(); ++cut)
+            if (j % lineLength == lineLength - 1)
+                plain += "\r\n";
+            else if (const char byte = static_cast<char>(j * 37 + 200); byte != '\r' && byte != '\x1A')
+                plain.push_back(byte);
+        }
+        for (const std::string_view mark :
+             {"\r", "\r\n", "\r\r\n", "\x1A", "\r\x1A", "\n\r\n\r\r", "\r\n\x1A\r", "\r\n\r\n\r-\x1A"})
+        {
+            for (std::size_t place = 0; place <= plain.size(); ++place)
             {
-                std::u16string text;
-                TextDecoder decoder;
-                if (decoder.decode(std::string_view(bytes).substr(0, cut), text))
-                    decoder.decode(std::string_view(bytes).substr(cut), text);
-                decoder.finish(text);
-                ASSERT_EQ(text, expected) << "cut at " << cut;
+                const std::string bytes = plain.substr(0, place) + std::string(mark) + plain.substr(place);
+                const std::u16string expected = decodedByteByByte(bytes);
+                SCOPED_TRACE(::testing::PrintToString(bytes));
+                for (std::size_t cut = 0; cut <= bytes.size(); ++cut)
+                {
+                    std::u16string text;
+                    TextDecoder decoder(GetParam());
+                    if (decoder.decode(std::string_view(bytes).substr(0, cut), text))
+                        decoder.decode(std::string_view(bytes).substr(cut), text);
+                    decoder.finish(text);
+                    ASSERT_EQ(text, expected) << "cut at " << cut;
+                }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lanes, DecodingInRuns,
+                         ::testing::Values(TextDecoder::Lanes::sse2, TextDecoder::Lanes::avx2),
+                         [](const ::testing::TestParamInfo<TextDecoder::Lanes>& info) {
+                             return info.param == TextDecoder::Lanes::avx2 ? "Avx2" : "Sse2";
+                         });
 
 // Units that end a run of plain units (a line feed, above U+00FF, surrogates
 // paired or alone), alone and several, at every place of units of every byte
