@@ -650,7 +650,8 @@ void TextDecoder::decodePart(std::string_view bytes, std::u16string& text)
         }
     }
     decodeBlocks(lanes, at);
-    // Only the bytes before a 0x1A are text.
+    // Only the bytes before a 0x1A are text: the blocks stop at one among
+    // them, and one among the last bytes ends the text here.
     if (!at.endMarkMet)
     {
         if (const void* mark = std::memchr(at.in, endOfText, static_cast<std::size_t>(at.end - at.in)))
