@@ -310,10 +310,73 @@ void cutListWith(Find&& find, std::u16string_view list, std::u16string_view sepa
         piece(i, rest);
 }
 
+// cutList for a separator of two units or more, in one pass over the list:
+// the places where the separator's first two units stand side by side are
+// found eight at a time and taken in order, each at or past the end of the
+// separator before it. The same pieces as cutListWith(findSeparator<Lanes>),
+// without a search started anew for each.
+template <class Lanes = UnitLanes, class Piece>
+void cutListInOnePass(std::u16string_view list, std::u16string_view separator, size_t count, Piece&& piece)
+{
+    const char16_t* const data = list.data();
+    const size_t size = list.size();
+    const size_t length = separator.size();
+    size_t start = 0;  // where the next piece starts
+    size_t i = 0;      // the pieces given so far
+    // Gives the piece up to a separator at at; false once count are given.
+    const auto cutAt = [&](size_t at) {
+        piece(i, list.substr(start, at - start));
+        start = at + length;
+        return ++i < count;
+    };
+    if (count > 0 && size >= length)
+    {
+        const size_t last = size - length;  // the last place a separator can start at
+        const typename Lanes::Splat firstUnits = Lanes::splat(separator[0]);
+        const typename Lanes::Splat secondUnits = Lanes::splat(separator[1]);
+        // Eight places at a time while units window to window + 8 can be
+        // read; the lanes of places before start are dropped.
+        size_t window = 0;
+        for (; window + 9 <= size; window += 8)
+        {
+            if (start >= window + 8)
+                continue;
+            uint32_t pairs = Lanes::equal(data + window, firstUnits) & Lanes::equal(data + window + 1, secondUnits);
+            if (start > window)
+                pairs &= ~0u << (2 * (start - window));
+            while (pairs != 0)
+            {
+                const size_t at = window + static_cast<size_t>(std::countr_zero(pairs)) / 2;
+                pairs &= pairs - 1;
+                pairs &= pairs - 1;  // both bits of the lane
+                if (at > last || !endMatches(data + at, separator))
+                    continue;
+                if (!cutAt(at))
+                    return;
+                pairs = start >= window + 8 ? 0 : pairs & (~0u << (2 * (start - window)));
+            }
+        }
+        // The last places, fewer than eight, one at a time.
+        for (size_t at = std::max(window, start); at <= last; ++at)
+        {
+            if (at >= start && data[at] == separator[0] && list.substr(at, length) == separator && !cutAt(at))
+                return;
+        }
+    }
+    // No separator is left: every further piece is the rest, one view.
+    const std::u16string_view rest = list.substr(start);
+    for (; i < count; ++i)
+        piece(i, rest);
+}
+
+// Cuts list as cutListWith(findSeparator<>) does.
 template <class Piece>
 void cutList(std::u16string_view list, std::u16string_view separator, size_t count, Piece&& piece)
 {
-    cutListWith(findSeparator<>, list, separator, count, piece);
+    if (separator.size() >= 2)
+        cutListInOnePass(list, separator, count, piece);
+    else
+        cutListWith(findSeparator<>, list, separator, count, piece);
 }
 
 }  // namespace velmo::lists

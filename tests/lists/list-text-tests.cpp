@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <span>
 #include <stdexcept>
@@ -133,6 +134,60 @@ TEST(SeparatorSearch, CutGivesThePiecesInOrderAndRepeatsTheLastRest)
     std::vector<std::u16string> pieces;
     velmo::lists::cutList(u"a, , b, c,d", u", ", 5, [&](size_t, std::u16string_view piece) { pieces.emplace_back(piece); });
     EXPECT_EQ(pieces, (std::vector<std::u16string>{u"a", u"", u"b", u"c,d", u"c,d"}));
+}
+
+// The one-pass cut the modules take for separators of two units or more
+// against a search started anew for each piece: the same views (the same
+// units, the repeated rest one view), in each kind of lanes, on random lists
+// where separators (longer than a lane too) stand side by side, overlap, and
+// fall on every offset of a lane and near the list's end. Each list is held
+// in memory of its exact size, so that a read past it is caught where
+// addresses are checked.
+TEST(SeparatorSearch, CutInOnePassGivesTheSearchesPieces)
+{
+    using Views = std::vector<std::u16string_view>;
+    const std::u16string alphabet = u", ;a\u2c00\u002c";
+    const std::vector<std::u16string> separators{u", ", u"; ", u",,", u"aaa", u", ;a,", u", ;a,, ;a,, ;a,, ;a,"};
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 20000; ++round)
+    {
+        const std::u16string& separator = separators[random() % separators.size()];
+        std::u16string units;
+        for (size_t length = random() % 60; units.size() < length;)
+        {
+            if (random() % 8 == 0)
+                units += separator;
+            else
+                units.push_back(alphabet[random() % alphabet.size()]);
+        }
+        const std::unique_ptr<char16_t[]> held(new char16_t[units.size()]);
+        std::copy(units.begin(), units.end(), held.get());
+        const std::u16string_view list(held.get(), units.size());
+        const size_t count = random() % 16;
+        const auto cut = [&](auto&& how) {
+            Views pieces;
+            how([&](size_t i, std::u16string_view piece) {
+                EXPECT_EQ(i, pieces.size());
+                pieces.push_back(piece);
+            });
+            return pieces;
+        };
+        const Views searched = cut([&](auto&& piece) {
+            velmo::lists::cutListWith(velmo::lists::findSeparator<>, list, separator, count, piece);
+        });
+        const auto sameViews = [](const Views& a, const Views& b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](std::u16string_view x, std::u16string_view y) {
+                return x.data() == y.data() && x.size() == y.size();
+            });
+        };
+        ASSERT_TRUE(sameViews(cut([&](auto&& piece) { velmo::lists::cutList(list, separator, count, piece); }), searched))
+            << ::testing::PrintToString(units) << " by " << separator.size() << "-unit separator into "
+            << count;
+        ASSERT_TRUE(sameViews(cut([&](auto&& piece) {
+                                  velmo::lists::cutListInOnePass<velmo::lists::ScalarLanes>(list, separator, count, piece);
+                              }),
+                              searched));
+    }
 }
 
 // Once a search finds no separator, the rest cannot change: searching it again
