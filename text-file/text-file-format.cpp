@@ -315,6 +315,18 @@ struct DecodingAt
     bool endMarkMet;
 };
 
+// Ends the text at a 0x1A among the count bytes from at.in on, if there is
+// one; says whether there was.
+bool endAtMark(DecodingAt& at, std::size_t count) noexcept
+{
+    const void* const mark = std::memchr(at.in, endOfText, count);
+    if (mark == nullptr)
+        return false;
+    at.end = static_cast<const unsigned char*>(mark);
+    at.endMarkMet = true;
+    return true;
+}
+
 // Decodes 64 bytes at a time while what they may read is before the end, the
 // next part's units (two cache lines for each block's) fetched meanwhile.
 // The usual block is tried first in wide lanes (if wideBlock is given), then
@@ -338,12 +350,8 @@ VELMO_INLINED_IN_EACH_LOOP void decodeBlocksWith(DecodingAt& at) noexcept
             || (crs <= lanes && decodeUsualBlock(at.in, at.out)) || decodeBlockOfPairs(at.in, at.out, crs))
             continue;
         // decodeLanes reads up to a lane past the block.
-        if (const void* mark = std::memchr(at.in, endOfText, block + lane))
-        {
-            at.end = static_cast<const unsigned char*>(mark);
-            at.endMarkMet = true;
+        if (endAtMark(at, block + lane))
             continue;
-        }
         // A CR alone, or one whose LF is in the next block: lane by lane up
         // to the end of the block.
         decodeLanes(at.in, at.in + block, at.out);
@@ -653,13 +661,7 @@ void TextDecoder::decodePart(std::string_view bytes, std::u16string& text)
     // Only the bytes before a 0x1A are text: the blocks stop at one among
     // them, and one among the last bytes ends the text here.
     if (!at.endMarkMet)
-    {
-        if (const void* mark = std::memchr(at.in, endOfText, static_cast<std::size_t>(at.end - at.in)))
-        {
-            at.end = static_cast<const unsigned char*>(mark);
-            at.endMarkMet = true;
-        }
-    }
+        endAtMark(at, static_cast<std::size_t>(at.end - at.in));
     if (static_cast<std::size_t>(at.end - at.in) > lane)
         decodeLanes(at.in, at.end - lane, at.out);
     // The last bytes one at a time: a CR at the end waits for the next block.
