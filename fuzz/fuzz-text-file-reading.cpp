@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Cut in two, in each kind of lanes the decoder has (AVX2's where the
     // processor has them).
     const size_t cut = bytes.empty() ? 0 : control % (bytes.size() + 1);
-    for (const auto lanes : {velmo::text_file::TextDecoder::Lanes::sse2, velmo::text_file::TextDecoder::Lanes::avx2})
+    for (const auto lanes : {velmo::text_file::Lanes::sse2, velmo::text_file::Lanes::avx2})
     {
         velmo::text_file::TextDecoder decoder(lanes);
         std::u16string pieces;
@@ -113,8 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::u16string units(bytes.size() / 2, u'\0');
     std::memcpy(units.data(), bytes.data(), 2 * units.size());
     const std::unique_ptr<char[]> encoded(new char[2 * units.size()]);
-    require(std::string_view(encoded.get(), velmo::text_file::encodeText(units, encoded.get()))
-            == encodedUnitByUnit(units));
+    const std::string expectedBytes = encodedUnitByUnit(units);
+    for (const auto lanes : {velmo::text_file::Lanes::sse2, velmo::text_file::Lanes::avx2})
+        require(std::string_view(encoded.get(), velmo::text_file::encodeText(units, encoded.get(), lanes))
+                == expectedBytes);
 
     // One input in eight goes through a real file, one in 128 behind a whole
     // block of filler so that the reader's block boundary falls inside it.

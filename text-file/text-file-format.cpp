@@ -34,10 +34,10 @@ constexpr unsigned char endOfText = 0x1A;
 constexpr std::size_t lane = 16;
 constexpr std::size_t wideLane = 2 * lane;
 
-// The ways a block is decoded are inlined in each build of the loop over
-// blocks (decodeBlocksWith), so that the AVX2 one holds no instruction of the
-// older SSE encoding: calling such code from AVX code stalls some processors
-// many times over what the call saves.
+// The ways a block is decoded or encoded are inlined in each build of the
+// loops over blocks (decodeBlocksWith, encodeBlocksWith), so that the AVX2
+// ones hold no instruction of the older SSE encoding: calling such code from
+// AVX code stalls some processors many times over what the call saves.
 #define VELMO_INLINED_IN_EACH_LOOP [[gnu::always_inline]] inline
 
 // Bit j set where byte at[j] of the 16 there is a CR.
@@ -53,6 +53,14 @@ VELMO_INLINED_IN_EACH_LOOP unsigned carriageReturnsIn(const unsigned char* at) n
         crs |= (at[j] == carriageReturn ? 1u : 0u) << j;
     return crs;
 #endif
+}
+
+// 1 if any bit of bits is set, else 0, by arithmetic: the kernels move on by
+// it, and a branch there (which the compiler may make of a comparison) would
+// be mistaken about a line in each few lanes.
+VELMO_INLINED_IN_EACH_LOOP unsigned oneIfAny(std::uint32_t bits) noexcept
+{
+    return static_cast<unsigned>((std::uint64_t{0} - bits) >> 63);
 }
 
 // Bytes are decoded 64 at a time where they are the usual text.
@@ -136,7 +144,7 @@ VELMO_INLINED_IN_EACH_LOOP bool decodeUsualBlock(const unsigned char*& in, char1
         const __m128i kept = _mm_or_si128(_mm_and_si128(before, bytes), _mm_andnot_si128(before, next));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(kept, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(kept, zero));
-        to += pairs != 0 ? lane - 1 : lane;
+        to += lane - oneIfAny(pairs);
     }
     if ((secondPairs | static_cast<unsigned>(_mm_movemask_epi8(marks))) != 0)
         return false;
@@ -177,7 +185,7 @@ VELMO_INLINED_IN_EACH_LOOP bool decodeUsualBlock(const unsigned char*& in, char1
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(kept)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + lane),
                             _mm256_cvtepu8_epi16(_mm256_extracti128_si256(kept, 1)));
-        to += pairs != 0 ? wideLane - 1 : wideLane;
+        to += wideLane - oneIfAny(pairs);
     }
     if (secondPairs != 0 || _mm256_testz_si256(marks, marks) == 0)
         return false;
@@ -371,10 +379,10 @@ void decodeBlocksSse2(DecodingAt& at) noexcept
 }
 #endif
 
-void decodeBlocks(TextDecoder::Lanes lanes, DecodingAt& at) noexcept
+void decodeBlocks(Lanes lanes, DecodingAt& at) noexcept
 {
 #if VELMO_TEXT_FILE_AVX2
-    if (lanes == TextDecoder::Lanes::avx2)
+    if (lanes == Lanes::avx2)
     {
         decodeBlocksAvx2(at);
         return;
@@ -386,7 +394,7 @@ void decodeBlocks(TextDecoder::Lanes lanes, DecodingAt& at) noexcept
 
 // Bit j set where unit at[j] of the 16 there ends a run: a line feed or a unit
 // above U+00FF.
-unsigned runEndsInUnits(const char16_t* at) noexcept
+VELMO_INLINED_IN_EACH_LOOP unsigned runEndsInUnits(const char16_t* at) noexcept
 {
 #if VELMO_TEXT_FILE_SSE2
     const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
@@ -412,7 +420,7 @@ unsigned runEndsInUnits(const char16_t* at) noexcept
 // The bytes of the 16 units at from (each at most U+00FF), written at to.
 // With SSE2 the units are packed (none is above 0xFF to saturate); elsewhere
 // a loop of fixed length, as widenLane.
-void narrowLane(const char16_t* __restrict from, char* __restrict to) noexcept
+VELMO_INLINED_IN_EACH_LOOP void narrowLane(const char16_t* __restrict from, char* __restrict to) noexcept
 {
 #if VELMO_TEXT_FILE_SSE2
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
@@ -429,7 +437,7 @@ void narrowLane(const char16_t* __restrict from, char* __restrict to) noexcept
 // are written while 16 units are left, the lane holding the run's end
 // included: out has room for end - from bytes, and the bytes past the run are
 // for the caller to write over.
-const char16_t* narrowRun(const char16_t* from, const char16_t* end, char* out) noexcept
+VELMO_INLINED_IN_EACH_LOOP const char16_t* narrowRun(const char16_t* from, const char16_t* end, char* out) noexcept
 {
     const char16_t* at = from;
     for (; static_cast<std::size_t>(end - at) >= lane; at += lane)
@@ -452,7 +460,7 @@ struct UnitBlock
     bool wide;
 };
 
-UnitBlock readUnitBlock(const char16_t* at) noexcept
+VELMO_INLINED_IN_EACH_LOOP UnitBlock readUnitBlock(const char16_t* at) noexcept
 {
 #if VELMO_TEXT_FILE_SSE2
     const __m128i lineFeeds = _mm_set1_epi16(static_cast<short>(lineFeed));
@@ -482,7 +490,7 @@ UnitBlock readUnitBlock(const char16_t* at) noexcept
 
 // The bytes of the 64 units at from, written at to; a unit above U+00FF
 // among them gives a byte that is for the caller to write over.
-void narrowBlock(const char16_t* from, char* to) noexcept
+VELMO_INLINED_IN_EACH_LOOP void narrowBlock(const char16_t* from, char* to) noexcept
 {
     for (std::size_t j = 0; j < block; j += lane)
         narrowLane(from + j, to + j);
@@ -497,7 +505,7 @@ void narrowBlock(const char16_t* from, char* to) noexcept
 // past out then, or past the block's bytes, are for the caller to write
 // over; out needs room for 2 * 64 bytes. feeds is set to the number of line
 // feeds among the units of a block encoded.
-bool encodeUsualBlock(const char16_t*& in, char*& out, int& feeds) noexcept
+VELMO_INLINED_IN_EACH_LOOP bool encodeUsualBlock(const char16_t*& in, char*& out, int& feeds) noexcept
 {
 #if VELMO_TEXT_FILE_SSE2
     const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
@@ -530,8 +538,9 @@ bool encodeUsualBlock(const char16_t*& in, char*& out, int& feeds) noexcept
                                              _mm_andnot_si128(upToFeed, _mm_slli_si128(bytes, 1)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), written);
         to[lane] = static_cast<char>(from[lane - 1]);
-        to += feedBits != 0 ? lane + 1 : lane;
-        feedsSeen += feedBits != 0 ? 1 : 0;
+        const unsigned lineFeedMet = oneIfAny(feedBits);
+        to += lane + lineFeedMet;
+        feedsSeen += static_cast<int>(lineFeedMet);
     }
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF || secondFeeds != 0)
         return false;
@@ -548,6 +557,51 @@ bool encodeUsualBlock(const char16_t*& in, char*& out, int& feeds) noexcept
 #endif
 }
 
+#if VELMO_TEXT_FILE_AVX2
+// encodeUsualBlock in two lanes of 32: at most one line feed in each.
+[[gnu::target("avx2,popcnt")]] bool encodeUsualBlockAvx2(const char16_t*& in, char*& out, int& feeds) noexcept
+{
+    const __m256i highByte = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i lineFeeds = _mm256_set1_epi8(static_cast<char>(lineFeed));
+    const __m256i toCarriageReturn = _mm256_set1_epi8(static_cast<char>(carriageReturn - lineFeed));
+    const char16_t* from = in;
+    char* to = out;
+    __m256i high = _mm256_setzero_si256();
+    std::uint32_t secondFeeds = 0;
+    int feedsSeen = 0;
+    for (std::size_t j = 0; j < block; j += wideLane, from += wideLane)
+    {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i upper = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + lane));
+        high = _mm256_or_si256(high, _mm256_and_si256(_mm256_or_si256(low, upper), highByte));
+        // Packing works in halves of 16 bytes: the quarters are put back in
+        // order after it.
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, upper), 0xD8);
+        const __m256i feedMask = _mm256_cmpeq_epi8(bytes, lineFeeds);
+        const auto feedBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(feedMask));
+        secondFeeds |= feedBits & (feedBits - 1);
+        const __m256i upToFeed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+            firstBytesSet(std::countr_zero((std::uint64_t{feedBits} << 1) | (std::uint64_t{1} << wideLane)))));
+        const __m256i withCarriageReturn = _mm256_add_epi8(bytes, _mm256_and_si256(feedMask, toCarriageReturn));
+        // The bytes one place up across the two halves: the low half's last
+        // byte becomes the high half's first.
+        const __m256i lowHalfUp = _mm256_permute2x128_si256(bytes, bytes, 0x08);
+        const __m256i shifted = _mm256_alignr_epi8(bytes, lowHalfUp, 15);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_blendv_epi8(shifted, withCarriageReturn, upToFeed));
+        to[wideLane] = static_cast<char>(from[wideLane - 1]);
+        const unsigned lineFeedMet = oneIfAny(feedBits);
+        to += wideLane + lineFeedMet;
+        feedsSeen += static_cast<int>(lineFeedMet);
+    }
+    if (secondFeeds != 0 || _mm256_testz_si256(high, high) == 0)
+        return false;
+    in = from;
+    out = to;
+    feeds = feedsSeen;
+    return true;
+}
+#endif
+
 // Encodes the 64 units from in on, writing at out, when none of them is above
 // U+00FF (lines of a few characters, as encodeUsualBlock refuses them): the
 // units are written whole, then from each line feed on once more, a place
@@ -555,7 +609,7 @@ bool encodeUsualBlock(const char16_t*& in, char*& out, int& feeds) noexcept
 // Bytes written past the block's bytes are for the caller to write over.
 // Returns false, in and out as they were, for any other block. feeds is set
 // to the number of line feeds among the units.
-bool encodeBlockOfFeeds(const char16_t*& in, char*& out, int& feeds) noexcept
+VELMO_INLINED_IN_EACH_LOOP bool encodeBlockOfFeeds(const char16_t*& in, char*& out, int& feeds) noexcept
 {
     const UnitBlock found = readUnitBlock(in);
     feeds = std::popcount(found.lineFeeds);
@@ -576,7 +630,8 @@ bool encodeBlockOfFeeds(const char16_t*& in, char*& out, int& feeds) noexcept
 
 // Encodes the units from in on, run by run, while in stands before until,
 // writing at out.
-void encodeRuns(const char16_t*& in, const char16_t* until, const char16_t* end, char*& out) noexcept
+VELMO_INLINED_IN_EACH_LOOP void encodeRuns(const char16_t*& in, const char16_t* until, const char16_t* end,
+                                           char*& out) noexcept
 {
     while (in < until)
     {
@@ -600,9 +655,66 @@ void encodeRuns(const char16_t*& in, const char16_t* until, const char16_t* end,
         *out++ = '?';
     }
 }
+
+// Where an encoding stands: the next unit, the end of the text, and where the
+// next byte goes.
+struct EncodingAt
+{
+    const char16_t* in;
+    const char16_t* end;
+    char* out;
+};
+
+// Encodes 64 units at a time while what their line feeds may read is in the
+// text. The usual block is tried first in wide lanes (if wideBlock is given),
+// then in lanes of 16: each takes at most one line feed in a lane. A block
+// of more line feeds than there are lanes has more than one in some lane,
+// and so has the next one, most likely: it goes to the next way straight
+// away, down to a block of line feeds, as long as blocks are.
+template <bool (*wideBlock)(const char16_t*&, char*&, int&) noexcept>
+VELMO_INLINED_IN_EACH_LOOP void encodeBlocksWith(EncodingAt& at) noexcept
+{
+    constexpr int wideLanes = block / wideLane;
+    constexpr int lanes = block / lane;
+    int feeds = 0;
+    while (static_cast<std::size_t>(at.end - at.in) > 2 * block)
+    {
+        if ((wideBlock != nullptr && feeds <= wideLanes && wideBlock(at.in, at.out, feeds))
+            || (feeds <= lanes && encodeUsualBlock(at.in, at.out, feeds)) || encodeBlockOfFeeds(at.in, at.out, feeds))
+            continue;
+        // A unit above U+00FF: run by run up to the end of the block.
+        encodeRuns(at.in, at.in + block, at.end, at.out);
+    }
+}
+
+void encodeBlocksSse2(EncodingAt& at) noexcept
+{
+    encodeBlocksWith<nullptr>(at);
+}
+
+#if VELMO_TEXT_FILE_AVX2
+// The same loop built for AVX2, so that its kernel is inlined in it.
+[[gnu::target("avx2,popcnt")]] void encodeBlocksAvx2(EncodingAt& at) noexcept
+{
+    encodeBlocksWith<encodeUsualBlockAvx2>(at);
+}
+#endif
+
+void encodeBlocks(Lanes lanes, EncodingAt& at) noexcept
+{
+#if VELMO_TEXT_FILE_AVX2
+    if (lanes == Lanes::avx2)
+    {
+        encodeBlocksAvx2(at);
+        return;
+    }
+#endif
+    (void)lanes;
+    encodeBlocksSse2(at);
+}
 }  // namespace
 
-TextDecoder::Lanes TextDecoder::widestLanes() noexcept
+Lanes widestLanes() noexcept
 {
 #if VELMO_TEXT_FILE_AVX2
     // The processor's answer, which also says whether the system keeps the
@@ -722,25 +834,12 @@ bool TextCounter::count(std::string_view bytes)
     return !ended;
 }
 
-std::size_t encodeText(std::u16string_view text, char* out)
+std::size_t encodeText(std::u16string_view text, char* out, Lanes wanted)
 {
-    char* const begin = out;
-    const char16_t* in = text.data();
-    const char16_t* const end = in + text.size();
-    // 64 units at a time while what their line feeds may read is in the text.
-    // A block of more than four line feeds has more than one in some lane,
-    // and so has the next one, most likely: it is encoded as a block of line
-    // feeds straight away, as long as blocks are.
-    int feeds = 0;
-    while (static_cast<std::size_t>(end - in) > 2 * block)
-    {
-        if ((feeds <= 4 && encodeUsualBlock(in, out, feeds)) || encodeBlockOfFeeds(in, out, feeds))
-            continue;
-        // A unit above U+00FF: run by run up to the end of the block.
-        encodeRuns(in, in + block, end, out);
-    }
-    encodeRuns(in, end, end, out);
-    return static_cast<std::size_t>(out - begin);
+    EncodingAt at{text.data(), text.data() + text.size(), out};
+    encodeBlocks(wanted == Lanes::avx2 ? widestLanes() : Lanes::sse2, at);
+    encodeRuns(at.in, at.end, at.end, at.out);
+    return static_cast<std::size_t>(at.out - out);
 }
 
 }  // namespace velmo::text_file

@@ -10,24 +10,24 @@
 namespace velmo::text_file
 {
 
+// The lanes the usual text is decoded and encoded in: SSE2's 16 bytes, which
+// every x86-64 processor has, or AVX2's 32, which halve the work. Elsewhere
+// plain loops, whichever is asked. Asking for AVX2 where the processor has
+// none gives SSE2's; each gives the same text and the same bytes.
+enum class Lanes
+{
+    sse2,
+    avx2,
+};
+// AVX2's where this processor has them, else SSE2's.
+Lanes widestLanes() noexcept;
+
 // Turns the bytes of a file into text, block by block, as they are read.
 // A CR at the end of one block is paired with an LF at the start of the next.
 class TextDecoder
 {
 public:
-    // The lanes the usual text is decoded in: SSE2's 16 bytes, which every
-    // x86-64 processor has, or AVX2's 32, which halve the work. Elsewhere
-    // plain loops, whichever is asked.
-    enum class Lanes
-    {
-        sse2,
-        avx2,
-    };
-    // AVX2's where this processor has them, else SSE2's.
-    static Lanes widestLanes() noexcept;
-
-    // A decoder in the lanes asked for, or SSE2's where the processor has no
-    // AVX2. Each gives the same text.
+    // A decoder in the lanes asked for.
     explicit TextDecoder(Lanes wanted = widestLanes()) noexcept;
 
     // Appends the characters of bytes to text: each CR LF pair becomes one line
@@ -69,6 +69,7 @@ private:
 // character. out must have room for 2 * text.size() bytes; returns the number
 // of bytes written. A high surrogate at the very end of text is written as '?'
 // on its own: callers cutting a long text into pieces keep pairs together.
-std::size_t encodeText(std::u16string_view text, char* out);
+// The units are looked at in the lanes asked for.
+std::size_t encodeText(std::u16string_view text, char* out, Lanes wanted = widestLanes());
 
 }  // namespace velmo::text_file

@@ -8,9 +8,10 @@
 // device and renamed over the old one; its limit: the same write of a text
 // narrowed, without the line feed rule, by vector code.
 // TextDecode, TextEncode: the text format's decoder and encoder alone over the
-// 64 MiB in memory, against the vector widen and narrow. The decoder takes the
-// lanes a load takes (AVX2's where the processor has them);
-// TextDecodeInSse2Lanes: the same in SSE2's, as on a processor without AVX2.
+// 64 MiB in memory, against the vector widen and narrow. Both take the lanes
+// a load and a save take (AVX2's where the processor has them);
+// TextDecodeInSse2Lanes, TextEncodeInSse2Lanes: the same in SSE2's, as on a
+// processor without AVX2.
 #include "platform/memory-hints.h"
 #include "tests/text-file/whole-text.h"
 #include "text-file/text-file-format.h"
@@ -257,8 +258,8 @@ void saveVelmo(benchmark::State& state)
 template <bool widestLanes>
 void decodeVelmo(benchmark::State& state)
 {
-    using Lanes = velmo::text_file::TextDecoder::Lanes;
-    const Lanes lanes = widestLanes ? velmo::text_file::TextDecoder::widestLanes() : Lanes::sse2;
+    using Lanes = velmo::text_file::Lanes;
+    const Lanes lanes = widestLanes ? velmo::text_file::widestLanes() : Lanes::sse2;
     constexpr std::size_t block = 256 * 1024;
     const std::string_view bytes = files().bytes;
     std::u16string text(bytes.size() + 1, u'\0');
@@ -292,14 +293,17 @@ void decodeLimit(benchmark::State& state)
 
 // The encoder over the whole text in one call, into a buffer of two bytes a
 // unit kept between iterations.
+template <bool widestLanes>
 void encodeVelmo(benchmark::State& state)
 {
+    using Lanes = velmo::text_file::Lanes;
+    const Lanes lanes = widestLanes ? velmo::text_file::widestLanes() : Lanes::sse2;
     const std::u16string& text = files().text;
     const std::unique_ptr<char[]> bytes = touchedBuffer<char>(2 * text.size());
     std::size_t written = 0;
     for (auto _ : state)
     {
-        written = velmo::text_file::encodeText(text, bytes.get());
+        written = velmo::text_file::encodeText(text, bytes.get(), lanes);
         benchmark::DoNotOptimize(bytes.get());
         benchmark::ClobberMemory();
     }
@@ -335,4 +339,6 @@ BENCHMARK(decodeVelmo<true>)->Name("TextDecode/Velmo")->Unit(benchmark::kMillise
 BENCHMARK(decodeLimit)->Name("TextDecodeInSse2Lanes/Baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeVelmo<false>)->Name("TextDecodeInSse2Lanes/Velmo")->Unit(benchmark::kMillisecond);
 BENCHMARK(encodeLimit)->Name("TextEncode/Baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK(encodeVelmo)->Name("TextEncode/Velmo")->Unit(benchmark::kMillisecond);
+BENCHMARK(encodeVelmo<true>)->Name("TextEncode/Velmo")->Unit(benchmark::kMillisecond);
+BENCHMARK(encodeLimit)->Name("TextEncodeInSse2Lanes/Baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(encodeVelmo<false>)->Name("TextEncodeInSse2Lanes/Velmo")->Unit(benchmark::kMillisecond);

@@ -123,16 +123,25 @@ std::u16string decodedByteByByte(std::string_view bytes)
     return text;
 }
 
-// The decoder in each kind of lanes it has; AVX2's only where the processor
-// has them.
-class DecodingInRuns : public ::testing::TestWithParam<TextDecoder::Lanes>
+// The decoder and the encoder in each kind of lanes they have; AVX2's only
+// where the processor has them.
+class InEachKindOfLanes : public ::testing::TestWithParam<Lanes>
 {
 protected:
     void SetUp() override
     {
-        if (GetParam() == TextDecoder::Lanes::avx2 && TextDecoder::widestLanes() != TextDecoder::Lanes::avx2)
+        if (GetParam() == Lanes::avx2 && widestLanes() != Lanes::avx2)
             GTEST_SKIP() << "this processor has no AVX2";
     }
+};
+
+std::string nameOfLanes(const ::testing::TestParamInfo<Lanes>& info)
+{
+    return info.param == Lanes::avx2 ? "Avx2" : "Sse2";
+}
+
+class DecodingInRuns : public InEachKindOfLanes
+{
 };
 
 // Marks that end a run of plain bytes, alone and several in one lane, put at
@@ -176,38 +185,45 @@ TEST_P(DecodingInRuns, AgreesWithTheByteRuleForEveryMarkPlaceAndCut)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lanes, DecodingInRuns,
-                         ::testing::Values(TextDecoder::Lanes::sse2, TextDecoder::Lanes::avx2),
-                         [](const ::testing::TestParamInfo<TextDecoder::Lanes>& info) {
-                             return info.param == TextDecoder::Lanes::avx2 ? "Avx2" : "Sse2";
-                         });
+INSTANTIATE_TEST_SUITE_P(Lanes, DecodingInRuns, ::testing::Values(Lanes::sse2, Lanes::avx2), nameOfLanes);
+
+class EncodingInRuns : public InEachKindOfLanes
+{
+};
 
 // Units that end a run of plain units (a line feed, above U+00FF, surrogates
 // paired or alone), alone and several, at every place of units of every byte
-// value with a line feed every 23, long enough for the encoder's blocks of 64
-// units, into a buffer of exactly two bytes a unit.
-TEST(EncodingInRuns, AgreesWithTheUnitRuleForEveryMarkPlace)
+// value with a line feed every 23 units (two in some lanes of 32) or every 41
+// (at most one in a lane), long enough for the encoder's blocks of 64 units,
+// into a buffer of exactly two bytes a unit.
+TEST_P(EncodingInRuns, AgreesWithTheUnitRuleForEveryMarkPlace)
 {
-    std::u16string plain;
-    for (unsigned j = 0; plain.size() < 160; ++j)
+    for (const unsigned lineLength : {23u, 41u})
     {
-        if (j % 23 == 22)
-            plain.push_back(u'\n');
-        else if (const char16_t unit = static_cast<char16_t>((j * 53 + 7) % 256); unit != u'\n')
-            plain.push_back(unit);
-    }
-    for (const std::u16string_view mark : {u"\n", u"\u0100", u"\uFFFF", u"\U0001D11E", u"\xD800", u"\xDC00",
-                                           u"\n\n\u20AC\n", u"\xD800\xD800\xDC00\n"})
-    {
-        for (std::size_t place = 0; place <= plain.size(); ++place)
+        std::u16string plain;
+        for (unsigned j = 0; plain.size() < 256; ++j)
         {
-            const std::u16string text = plain.substr(0, place) + std::u16string(mark) + plain.substr(place);
-            const std::unique_ptr<char[]> out(new char[2 * text.size()]);
-            const std::string bytes(out.get(), velmo::text_file::encodeText(text, out.get()));
-            EXPECT_EQ(bytes, encodedUnitByUnit(text)) << "mark " << ::testing::PrintToString(mark) << " at " << place;
+            if (j % lineLength == lineLength - 1)
+                plain.push_back(u'\n');
+            else if (const char16_t unit = static_cast<char16_t>((j * 53 + 7) % 256); unit != u'\n')
+                plain.push_back(unit);
+        }
+        for (const std::u16string_view mark : {u"\n", u"\u0100", u"\uFFFF", u"\U0001D11E", u"\xD800", u"\xDC00",
+                                               u"\n\n\u20AC\n", u"\xD800\xD800\xDC00\n"})
+        {
+            for (std::size_t place = 0; place <= plain.size(); ++place)
+            {
+                const std::u16string text = plain.substr(0, place) + std::u16string(mark) + plain.substr(place);
+                const std::unique_ptr<char[]> out(new char[2 * text.size()]);
+                const std::string bytes(out.get(), velmo::text_file::encodeText(text, out.get(), GetParam()));
+                ASSERT_EQ(bytes, encodedUnitByUnit(text))
+                    << "mark " << ::testing::PrintToString(mark) << " at " << place << ", lines of " << lineLength;
+            }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lanes, EncodingInRuns, ::testing::Values(Lanes::sse2, Lanes::avx2), nameOfLanes);
 
 class TextFiles : public ::testing::Test
 {
