@@ -379,6 +379,12 @@ void decodeBlocksSse2(DecodingAt& at) noexcept
 }
 #endif
 
+// The lanes asked for where the processor has them, else SSE2's.
+Lanes lanesHad(Lanes wanted) noexcept
+{
+    return wanted == Lanes::avx2 ? widestLanes() : Lanes::sse2;
+}
+
 void decodeBlocks(Lanes lanes, DecodingAt& at) noexcept
 {
 #if VELMO_TEXT_FILE_AVX2
@@ -730,7 +736,7 @@ Lanes widestLanes() noexcept
 }
 
 TextDecoder::TextDecoder(Lanes wanted) noexcept
-    : lanes(wanted == Lanes::avx2 ? widestLanes() : Lanes::sse2)
+    : lanes(lanesHad(wanted))
 {
 }
 
@@ -837,7 +843,7 @@ bool TextCounter::count(std::string_view bytes)
 std::size_t encodeText(std::u16string_view text, char* out, Lanes wanted)
 {
     EncodingAt at{text.data(), text.data() + text.size(), out};
-    encodeBlocks(wanted == Lanes::avx2 ? widestLanes() : Lanes::sse2, at);
+    encodeBlocks(lanesHad(wanted), at);
     encodeRuns(at.in, at.end, at.end, at.out);
     return static_cast<std::size_t>(at.out - out);
 }
